@@ -1,0 +1,170 @@
+// The token model: the C++ counterpart of the compiler's proc_macro types,
+// with the operations the macros use and their exact text form.
+//
+// Trees are values. A group shares its contents with its copies (copying a
+// tree is O(1)), and dropping a deeply nested tree does not recurse.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "proc_macro/span.hpp"
+
+namespace proc_macro {
+
+class TokenTree;
+
+class TokenStream {
+ public:
+  TokenStream() = default;
+  explicit TokenStream(TokenTree tree);
+  TokenStream(const TokenStream&) = default;
+  TokenStream(TokenStream&&) noexcept = default;
+  TokenStream& operator=(const TokenStream&) = default;
+  TokenStream& operator=(TokenStream&&) noexcept = default;
+  ~TokenStream();
+
+  void push(TokenTree tree);
+  // Appends every tree of `other`, in order; groups stay single trees.
+  void extend(TokenStream other);
+
+  bool empty() const noexcept { return trees_.empty(); }
+  std::size_t size() const noexcept { return trees_.size(); }
+  std::span<const TokenTree> trees() const noexcept { return trees_; }
+  auto begin() const noexcept { return trees_.begin(); }
+  auto end() const noexcept { return trees_.end(); }
+  // The top-level trees in order, taking them out of the stream.
+  std::vector<TokenTree> into_trees() && noexcept { return std::move(trees_); }
+
+  // The stream laid out as the compiler prints a token stream.
+  std::string to_string() const;
+
+ private:
+  friend class Group;
+  std::vector<TokenTree> trees_;
+};
+
+class Group {
+ public:
+  // A new group has the call-site span.
+  Group(Delimiter delimiter, TokenStream stream);
+
+  Delimiter delimiter() const noexcept { return delimiter_; }
+  const TokenStream& stream() const noexcept;
+  Span span() const noexcept { return span_; }
+  // Sets the span of the delimiters; the contents keep theirs.
+  void set_span(Span span) noexcept { span_ = span; }
+
+  // The compiler's own printed text of a group that came from the compiler
+  // (carried by the bridge) or from the source backend. When present it is
+  // the group's text form; its contents may then be left out.
+  void set_source_text(std::string text);
+  const std::string* source_text() const noexcept { return source_text_.get(); }
+
+  std::string to_string() const;
+
+ private:
+  friend class TokenStream;
+  Delimiter delimiter_;
+  Span span_ = Span::call_site();
+  std::shared_ptr<TokenStream> stream_;  // never null; shared by copies, never mutated
+  std::shared_ptr<const std::string> source_text_;
+};
+
+class Ident {
+ public:
+  // `text` is the identifier as printed: its name, with `r#` for a raw one.
+  Ident(std::string_view text, Span span) : text_(text), span_(span) {}
+
+  const std::string& to_string() const noexcept { return text_; }
+  Span span() const noexcept { return span_; }
+  void set_span(Span span) noexcept { span_ = span; }
+
+ private:
+  std::string text_;
+  Span span_;
+};
+
+class Punct {
+ public:
+  // A new punctuation character has the call-site span.
+  Punct(char ch, Spacing spacing) noexcept : ch_(ch), spacing_(spacing) {}
+
+  char as_char() const noexcept { return ch_; }
+  Spacing spacing() const noexcept { return spacing_; }
+  Span span() const noexcept { return span_; }
+  void set_span(Span span) noexcept { span_ = span; }
+  friend bool operator==(const Punct& punct, char ch) noexcept { return punct.ch_ == ch; }
+
+  std::string to_string() const { return std::string(1, ch_); }
+
+ private:
+  char ch_;
+  Spacing spacing_;
+  Span span_ = Span::call_site();
+};
+
+class Literal {
+ public:
+  // How the literal was made; the bridge rebuilds integers with the
+  // compiler's integer constructors and reads every other literal's text.
+  enum class Kind : std::uint8_t { Integer, Other };
+
+  // Decimal literals without suffix; a negative value is written with its `-`.
+  static Literal u8_unsuffixed(std::uint8_t value);
+  static Literal i8_unsuffixed(std::int8_t value);
+  static Literal u16_unsuffixed(std::uint16_t value);
+  static Literal i32_unsuffixed(std::int32_t value);
+  static Literal u32_unsuffixed(std::uint32_t value);
+  static Literal usize_unsuffixed(std::size_t value);
+  // Literals that read back as exactly the given contents. `contents` of a
+  // string must be valid UTF-8.
+  static Literal string(std::string_view contents);
+  static Literal byte_string(std::span<const std::uint8_t> contents);
+  // A literal with the given source text, as a backend lexed it.
+  static Literal from_source(std::string text, Span span);
+
+  // The literal exactly as written: digits, underscores, suffix, quotes, escapes.
+  const std::string& to_string() const noexcept { return text_; }
+  Kind kind() const noexcept { return kind_; }
+  Span span() const noexcept { return span_; }
+  void set_span(Span span) noexcept { span_ = span; }
+
+ private:
+  Literal(std::string text, Kind kind, Span span) : text_(std::move(text)), kind_(kind), span_(span) {}
+  std::string text_;
+  Kind kind_;
+  Span span_;
+};
+
+class TokenTree {
+ public:
+  TokenTree(Group group) : value_(std::move(group)) {}
+  TokenTree(Ident ident) : value_(std::move(ident)) {}
+  TokenTree(Punct punct) : value_(punct) {}
+  TokenTree(Literal literal) : value_(std::move(literal)) {}
+
+  const Group* as_group() const noexcept { return std::get_if<Group>(&value_); }
+  const Ident* as_ident() const noexcept { return std::get_if<Ident>(&value_); }
+  const Punct* as_punct() const noexcept { return std::get_if<Punct>(&value_); }
+  const Literal* as_literal() const noexcept { return std::get_if<Literal>(&value_); }
+
+  Span span() const noexcept;
+  // On a group this sets the delimiter span only.
+  void set_span(Span span) noexcept;
+
+  // The token as written (a group: as the compiler prints it).
+  std::string to_string() const;
+
+ private:
+  friend class TokenStream;
+  std::variant<Group, Ident, Punct, Literal> value_;
+};
+
+}  // namespace proc_macro
