@@ -1,0 +1,60 @@
+// Values turned into tokens, and the small builders every emitter uses.
+//
+// A ToTokenStream type has `void append_to(TokenStream&) const` (or `&&` for
+// owning trees); `into_token_stream` starts from an empty stream.
+// Conventions of all emitted code: identifiers get the mixed-site span, so
+// emitted names neither see nor capture the user's; punctuation, literals and
+// groups keep the call-site span their constructors give; `::` is a Joint `:`
+// followed by an Alone `:`; every other punctuation character is Alone.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
+
+#include "proc_macro/token_stream.hpp"
+
+namespace zendal_macros {
+
+using proc_macro::Delimiter;
+using proc_macro::Group;
+using proc_macro::Ident;
+using proc_macro::Literal;
+using proc_macro::Punct;
+using proc_macro::Spacing;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+// An unsigned 16-bit number that is never 0.
+struct NonZeroU16 {
+  std::uint16_t value;
+};
+
+TokenTree to_token_tree(std::int8_t value);
+TokenTree to_token_tree(std::uint8_t value);
+TokenTree to_token_tree(std::uint16_t value);
+TokenTree to_token_tree(std::int32_t value);
+TokenTree to_token_tree(std::uint32_t value);
+TokenTree to_token_tree(bool value);
+// `{ unsafe { ::core::num::NonZero::<u16>::new_unchecked(n) } }`
+TokenTree to_token_tree(NonZeroU16 value);
+
+template <class T>
+TokenStream into_token_stream(T&& value) {
+  TokenStream stream;
+  std::forward<T>(value).append_to(stream);
+  return stream;
+}
+
+// Builders, all following the conventions above.
+Ident ident(std::string_view name);                 // mixed-site identifier
+inline Punct punct(char ch) { return Punct(ch, Spacing::Alone); }
+void append_path_sep(TokenStream& stream);          // `::`
+// `::first::second...`, an absolute path.
+void append_path(TokenStream& stream, std::initializer_list<std::string_view> segments);
+// `a::b::c`, a relative path (the table of format_description! names).
+void append_relative_path(TokenStream& stream, std::initializer_list<std::string_view> segments);
+inline Group group(Delimiter delimiter, TokenStream contents) { return Group(delimiter, std::move(contents)); }
+
+}  // namespace zendal_macros
