@@ -34,13 +34,13 @@ class TokenStream {
   // Appends every tree of `other`, in order; groups stay single trees.
   void extend(TokenStream other);
 
-  bool empty() const noexcept { return trees_.empty(); }
-  std::size_t size() const noexcept { return trees_.size(); }
-  std::span<const TokenTree> trees() const noexcept { return trees_; }
-  auto begin() const noexcept { return trees_.begin(); }
-  auto end() const noexcept { return trees_.end(); }
+  bool empty() const noexcept;
+  std::size_t size() const noexcept;
+  std::span<const TokenTree> trees() const noexcept;
+  std::vector<TokenTree>::const_iterator begin() const noexcept;
+  std::vector<TokenTree>::const_iterator end() const noexcept;
   // The top-level trees in order, taking them out of the stream.
-  std::vector<TokenTree> into_trees() && noexcept { return std::move(trees_); }
+  std::vector<TokenTree> into_trees() && noexcept;
 
   // The stream laid out as the compiler prints a token stream.
   std::string to_string() const;
@@ -166,5 +166,13 @@ class TokenTree {
   friend class TokenStream;
   std::variant<Group, Ident, Punct, Literal> value_;
 };
+
+// TokenStream's members that need TokenTree complete.
+inline bool TokenStream::empty() const noexcept { return trees_.empty(); }
+inline std::size_t TokenStream::size() const noexcept { return trees_.size(); }
+inline std::span<const TokenTree> TokenStream::trees() const noexcept { return trees_; }
+inline std::vector<TokenTree>::const_iterator TokenStream::begin() const noexcept { return trees_.begin(); }
+inline std::vector<TokenTree>::const_iterator TokenStream::end() const noexcept { return trees_.end(); }
+inline std::vector<TokenTree> TokenStream::into_trees() && noexcept { return std::move(trees_); }
 
 }  // namespace proc_macro

@@ -1,0 +1,200 @@
+#include "src/helpers/mod.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <concepts>
+#include <limits>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "src/helpers/string.hpp"
+#include "src/util.hpp"
+
+namespace zendal_macros::helpers {
+
+using proc_macro::Literal;
+
+MacroResult<Span> consume_punct(char c, Cursor& cursor) {
+  const TokenTree* tree = cursor.peek();
+  if (tree == nullptr) return Error(UnexpectedEndOfInput{});
+  const proc_macro::Punct* punct = tree->as_punct();
+  if (punct == nullptr || punct->as_char() != c) return Error(UnexpectedToken{*tree});
+  cursor.next();
+  return punct->span();
+}
+
+MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> idents, Cursor& cursor) {
+  const TokenTree* tree = cursor.peek();
+  if (tree == nullptr) return Error(UnexpectedEndOfInput{});
+  const proc_macro::Ident* ident = tree->as_ident();
+  if (ident == nullptr || std::find(idents.begin(), idents.end(), ident->to_string()) == idents.end()) {
+    return Error(UnexpectedToken{*tree});
+  }
+  const Span span = ident->span();
+  cursor.next();
+  return span;
+}
+
+namespace {
+
+// Digits, '.', exponent: the shape a decimal float may have after its sign.
+bool is_decimal_float(std::string_view text) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  std::size_t mantissa_digits = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
+// Whether a well-formed decimal float that the standard library reports as
+// out of range is too large (rather than too small) for a double.
+bool overflows(std::string_view text) {
+  const std::size_t exponent_at = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, exponent_at);
+  std::int64_t exponent = 0;
+  if (exponent_at != std::string_view::npos) {
+    std::string_view digits = text.substr(exponent_at + 1);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    for (char d : digits) exponent = std::min<std::int64_t>(exponent * 10 + (d - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  // The decimal exponent of the leading significant digit.
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first_significant = mantissa.find_first_of("123456789");
+  if (first_significant == std::string_view::npos) return false;  // zero never overflows
+  const auto leading = first_significant < point ? static_cast<std::int64_t>(point - first_significant - 1)
+                                                 : -static_cast<std::int64_t>(first_significant - point);
+  return exponent + leading > 0;
+}
+
+std::optional<double> parse_float(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (!is_decimal_float(text)) return std::nullopt;
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) {
+    value = overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+template <std::integral T>
+std::optional<T> parse_integer(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || (std::is_signed_v<T> && text.front() == '-'))) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  // The magnitude is accumulated in 64 bits and capped far past every T's
+  // range, so any number of digits (leading zeros included) reads correctly.
+  constexpr std::int64_t cap = std::int64_t{1} << 40;
+  std::int64_t magnitude = 0;
+  for (char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    magnitude = std::min<std::int64_t>(magnitude * 10 + (digit - '0'), cap);
+  }
+  const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<T>::min()} : std::numeric_limits<T>::max();
+  if (magnitude > limit) return std::nullopt;
+  return static_cast<T>(negative ? -magnitude : magnitude);
+}
+
+template <class T>
+std::optional<T> parse_number(std::string_view text) {
+  if constexpr (std::same_as<T, double>) {
+    return parse_float(text);
+  } else {
+    return parse_integer<T>(text);
+  }
+}
+
+}  // namespace
+
+template <class T>
+MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Cursor& cursor) {
+  std::optional<TokenTree> tree = cursor.next();
+  if (!tree) return Error(UnexpectedEndOfInput{});
+  const Literal* literal = tree->as_literal();
+  if (literal == nullptr) return Error(UnexpectedToken{std::move(*tree)});
+
+  const Span span = literal->span();
+  const std::string& text = literal->to_string();
+  std::string digits;
+  digits.reserve(text.size());
+  std::copy_if(text.begin(), text.end(), std::back_inserter(digits), [](char c) { return c != '_'; });
+
+  std::optional<T> value = parse_number<T>(digits);
+  if (!value) return Error(InvalidComponent{component, text, span, span});
+  return std::pair{span, *value};
+}
+
+template MacroResult<std::pair<Span, std::int8_t>> consume_number(std::string_view, Cursor&);
+template MacroResult<std::pair<Span, std::uint8_t>> consume_number(std::string_view, Cursor&);
+template MacroResult<std::pair<Span, std::uint16_t>> consume_number(std::string_view, Cursor&);
+template MacroResult<std::pair<Span, std::int32_t>> consume_number(std::string_view, Cursor&);
+template MacroResult<std::pair<Span, double>> consume_number(std::string_view, Cursor&);
+
+std::uint8_t days_in_year_month(std::int32_t year, std::uint8_t month) {
+  constexpr std::uint8_t lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) unreachable("invalid month");
+  const bool leap_february = month == 2 && util::is_leap_year(year);
+  return static_cast<std::uint8_t>(lengths[month - 1] + (leap_february ? 1 : 0));
+}
+
+std::pair<std::int32_t, std::uint16_t> ymd_to_yo(std::int32_t year, std::uint8_t month, std::uint8_t day) {
+  constexpr std::uint16_t days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  if (month < 1 || month > 12) unreachable("invalid month");
+  const std::uint16_t leap_day = month > 2 && util::is_leap_year(year) ? 1 : 0;
+  return {year, static_cast<std::uint16_t>(days_before_month[month - 1] + leap_day + day)};
+}
+
+std::uint8_t jan_weekday(std::int32_t year, std::int32_t ordinal) {
+  using util::floor_div;
+  const std::int64_t y = std::int64_t{year} - 1;
+  const std::int64_t days = y + ordinal + floor_div(y, 4) - floor_div(y, 100) + floor_div(y, 400) + 6;
+  return static_cast<std::uint8_t>(days - 7 * floor_div(days, 7));  // 0..=6
+}
+
+std::pair<std::int32_t, std::uint16_t> ywd_to_yo(std::int32_t year, std::uint8_t week, std::uint8_t weekday) {
+  // Week 1 is the week holding 4 January; weeks start on Monday.
+  const std::int32_t ordinal = 7 * week + weekday - (jan_weekday(year, 4) + 4);  // -2..=374 for valid input
+  if (ordinal <= 0) {
+    return {year - 1, static_cast<std::uint16_t>(ordinal + util::days_in_year(year - 1))};
+  }
+  if (ordinal > util::days_in_year(year)) {
+    return {year + 1, static_cast<std::uint16_t>(ordinal - util::days_in_year(year))};
+  }
+  return {year, static_cast<std::uint16_t>(ordinal)};
+}
+
+MacroResult<std::pair<Span, std::vector<std::uint8_t>>> get_string_literal(Cursor cursor) {
+  std::optional<TokenTree> first = cursor.next();
+  std::optional<TokenTree> second = cursor.next();
+  if (second) return Error(UnexpectedToken{std::move(*second)});
+  if (!first) return Error(ExpectedStringLiteral{});
+  if (const Literal* literal = first->as_literal()) return string::parse(*literal);
+  return Error(ExpectedStringLiteral{first->span(), first->span()});
+}
+
+}  // namespace zendal_macros::helpers

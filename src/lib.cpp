@@ -1,0 +1,59 @@
+#include "src/lib.hpp"
+
+#include <algorithm>
+
+#include "src/date.hpp"
+#include "src/datetime.hpp"
+#include "src/offset.hpp"
+#include "src/time.hpp"
+#include "src/to_tokens.hpp"
+#include "src/utc_datetime.hpp"
+
+namespace zendal_macros {
+
+namespace {
+
+// The frame of the five literal macros: parse the whole input into the
+// record, then `const { <record's expression> }`, or the error's output.
+template <class Record>
+TokenStream expand_literal(TokenStream input, MacroResult<Record> (*parse)(Cursor&)) {
+  Cursor cursor(std::move(input));
+  MacroResult<Record> record = parse(cursor);
+  if (!record) return record.error().to_compile_error();
+  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover}).to_compile_error();
+
+  TokenStream out;
+  out.push(ident("const"));
+  out.push(group(Delimiter::Brace, into_token_stream(std::move(record).value())));
+  return out;
+}
+
+}  // namespace
+
+TokenStream date(TokenStream input) { return expand_literal(std::move(input), &date::parse); }
+TokenStream datetime(TokenStream input) { return expand_literal(std::move(input), &datetime::parse); }
+TokenStream utc_datetime(TokenStream input) { return expand_literal(std::move(input), &utc_datetime::parse); }
+TokenStream offset(TokenStream input) { return expand_literal(std::move(input), &offset::parse); }
+TokenStream time(TokenStream input) { return expand_literal(std::move(input), &time::parse); }
+
+TokenStream format_description(TokenStream input) {
+  MacroResult<TokenStream> table = format_description_body(std::move(input));
+  if (!table) return table.error().to_compile_error();
+  return std::move(table).value();
+}
+
+const std::array<MacroEntry, 6> macros = {{
+    {"date", &date},
+    {"datetime", &datetime},
+    {"utc_datetime", &utc_datetime},
+    {"offset", &offset},
+    {"time", &time},
+    {"format_description", &format_description},
+}};
+
+const MacroEntry* find_macro(std::string_view name) noexcept {
+  auto entry = std::find_if(macros.begin(), macros.end(), [name](const MacroEntry& e) { return e.name == name; });
+  return entry == macros.end() ? nullptr : &*entry;
+}
+
+}  // namespace zendal_macros
