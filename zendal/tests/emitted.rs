@@ -22,64 +22,27 @@ use zendal::format_description::{BorrowedFormatItem, Component};
 use zendal::{Date, OffsetDateTime, PrimitiveDateTime, Time, UtcDateTime, UtcOffset};
 
 #[test]
+#[rustfmt::skip]
 fn literal_expansions_accept_the_boundaries_of_their_ranges() {
     // Leap years for the last ordinal: every fourth year, centuries only when
     // divisible by 400, year 0 and negative years included.
     const DATES: [(Date, i32, u16); 8] = [
-        (
-            const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(2024, 366) } },
-            2024,
-            366,
-        ),
-        (
-            const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(2000, 366) } },
-            2000,
-            366,
-        ),
-        (
-            const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(0, 366) } },
-            0,
-            366,
-        ),
-        (
-            const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(-4, 366) } },
-            -4,
-            366,
-        ),
-        (
-            const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(-400, 366) } },
-            -400,
-            366,
-        ),
-        (
-            const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(1900, 365) } },
-            1900,
-            365,
-        ),
-        (
-            const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(999999, 365) } },
-            999_999,
-            365,
-        ),
-        (
-            const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(-999999, 1) } },
-            -999_999,
-            1,
-        ),
+        (const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(2024, 366,) } }, 2024, 366),
+        (const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(2000, 366,) } }, 2000, 366),
+        (const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(0, 366,) } }, 0, 366),
+        (const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(-4, 366,) } }, -4, 366),
+        (const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(-400, 366,) } }, -400, 366),
+        (const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(1900, 365,) } }, 1900, 365),
+        (const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(999999, 365,) } }, 999_999, 365),
+        (const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(-999999, 1,) } }, -999_999, 1),
     ];
     for (date, year, ordinal) in DATES {
         assert_eq!((date.year(), date.ordinal()), (year, ordinal));
     }
 
     const TIMES: [(Time, (u8, u8, u8, u32)); 2] = [
-        (
-            const { unsafe { ::zendal::Time::__from_hms_nanos_unchecked(0, 0, 0, 0) } },
-            (0, 0, 0, 0),
-        ),
-        (
-            const { unsafe { ::zendal::Time::__from_hms_nanos_unchecked(23, 59, 59, 999999999) } },
-            (23, 59, 59, 999_999_999),
-        ),
+        (const { unsafe { ::zendal::Time::__from_hms_nanos_unchecked(0, 0, 0, 0,) } }, (0, 0, 0, 0)),
+        (const { unsafe { ::zendal::Time::__from_hms_nanos_unchecked(23, 59, 59, 999999999,) } }, (23, 59, 59, 999_999_999)),
     ];
     for (time, hms) in TIMES {
         assert_eq!(
@@ -90,26 +53,11 @@ fn literal_expansions_accept_the_boundaries_of_their_ranges() {
 
     // A zero field goes with either sign.
     const OFFSETS: [(UtcOffset, (i8, i8, i8)); 5] = [
-        (
-            const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(0, 0, 0) } },
-            (0, 0, 0),
-        ),
-        (
-            const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(25, 59, 59) } },
-            (25, 59, 59),
-        ),
-        (
-            const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(-25, -59, -59) } },
-            (-25, -59, -59),
-        ),
-        (
-            const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(0, -30, 0) } },
-            (0, -30, 0),
-        ),
-        (
-            const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(5, 0, 30) } },
-            (5, 0, 30),
-        ),
+        (const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(0, 0, 0,) } }, (0, 0, 0)),
+        (const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(25, 59, 59,) } }, (25, 59, 59)),
+        (const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(-25, -59, -59,) } }, (-25, -59, -59)),
+        (const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(0, -30, 0,) } }, (0, -30, 0)),
+        (const { unsafe { ::zendal::UtcOffset::__from_hms_unchecked(5, 0, 30,) } }, (5, 0, 30)),
     ];
     for (offset, hms) in OFFSETS {
         assert_eq!(offset.as_hms(), hms);
@@ -117,24 +65,25 @@ fn literal_expansions_accept_the_boundaries_of_their_ranges() {
 }
 
 #[test]
+#[rustfmt::skip]
 fn date_time_expansions_keep_their_parts() {
     const LOCAL: PrimitiveDateTime = const {
         ::zendal::PrimitiveDateTime::new(
-            unsafe { ::zendal::Date::__from_ordinal_date_unchecked(2024, 60) },
-            unsafe { ::zendal::Time::__from_hms_nanos_unchecked(12, 0, 0, 0) },
+            unsafe { ::zendal::Date::__from_ordinal_date_unchecked(2024, 60,) },
+            unsafe { ::zendal::Time::__from_hms_nanos_unchecked(12, 0, 0, 0,) },
         )
     };
     const AT_OFFSET: OffsetDateTime = const {
         ::zendal::PrimitiveDateTime::new(
-            unsafe { ::zendal::Date::__from_ordinal_date_unchecked(2024, 60) },
-            unsafe { ::zendal::Time::__from_hms_nanos_unchecked(12, 0, 0, 0) },
+            unsafe { ::zendal::Date::__from_ordinal_date_unchecked(2024, 60,) },
+            unsafe { ::zendal::Time::__from_hms_nanos_unchecked(12, 0, 0, 0,) },
         )
-        .assume_offset(unsafe { ::zendal::UtcOffset::__from_hms_unchecked(-5, -30, 0) })
+        .assume_offset(unsafe { ::zendal::UtcOffset::__from_hms_unchecked(-5, -30, 0,) })
     };
     const UTC: UtcDateTime = const {
         ::zendal::UtcDateTime::new(
-            unsafe { ::zendal::Date::__from_ordinal_date_unchecked(-12345, 158) },
-            unsafe { ::zendal::Time::__from_hms_nanos_unchecked(13, 30, 15, 500000000) },
+            unsafe { ::zendal::Date::__from_ordinal_date_unchecked(-12345, 158,) },
+            unsafe { ::zendal::Time::__from_hms_nanos_unchecked(13, 30, 15, 500000000,) },
         )
     };
 
