@@ -30,11 +30,13 @@ TokenStream expand_literal(TokenStream input, MacroResult<Record> (*parse)(Curso
 
 }  // namespace
 
-TokenStream date(TokenStream input) { return expand_literal(std::move(input), &date::parse); }
-TokenStream datetime(TokenStream input) { return expand_literal(std::move(input), &datetime::parse); }
-TokenStream utc_datetime(TokenStream input) { return expand_literal(std::move(input), &utc_datetime::parse); }
-TokenStream offset(TokenStream input) { return expand_literal(std::move(input), &offset::parse); }
-TokenStream time(TokenStream input) { return expand_literal(std::move(input), &time::parse); }
+namespace entry {
+
+TokenStream date(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::date::parse); }
+TokenStream datetime(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::datetime::parse); }
+TokenStream utc_datetime(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::utc_datetime::parse); }
+TokenStream offset(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::offset::parse); }
+TokenStream time(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::time::parse); }
 
 TokenStream format_description(TokenStream input) {
   MacroResult<TokenStream> table = format_description_body(std::move(input));
@@ -42,18 +44,20 @@ TokenStream format_description(TokenStream input) {
   return std::move(table).value();
 }
 
+}  // namespace entry
+
 const std::array<MacroEntry, 6> macros = {{
-    {"date", &date},
-    {"datetime", &datetime},
-    {"utc_datetime", &utc_datetime},
-    {"offset", &offset},
-    {"time", &time},
-    {"format_description", &format_description},
+    {"date", &entry::date},
+    {"datetime", &entry::datetime},
+    {"utc_datetime", &entry::utc_datetime},
+    {"offset", &entry::offset},
+    {"time", &entry::time},
+    {"format_description", &entry::format_description},
 }};
 
 const MacroEntry* find_macro(std::string_view name) noexcept {
-  auto entry = std::find_if(macros.begin(), macros.end(), [name](const MacroEntry& e) { return e.name == name; });
-  return entry == macros.end() ? nullptr : &*entry;
+  auto found = std::find_if(macros.begin(), macros.end(), [name](const MacroEntry& e) { return e.name == name; });
+  return found == macros.end() ? nullptr : &*found;
 }
 
 }  // namespace zendal_macros

@@ -14,12 +14,16 @@
 
 namespace zendal_macros {
 
+// The entries, one per macro, in a namespace of their own beside the modules
+// of the same names.
+namespace entry {
 TokenStream date(TokenStream input);
 TokenStream datetime(TokenStream input);
 TokenStream utc_datetime(TokenStream input);
 TokenStream offset(TokenStream input);
 TokenStream time(TokenStream input);
 TokenStream format_description(TokenStream input);
+}  // namespace entry
 
 struct MacroEntry {
   std::string_view name;
