@@ -1,0 +1,56 @@
+#include "src/datetime.hpp"
+
+#include <utility>
+
+#include "src/to_tokens.hpp"
+
+namespace zendal_macros::datetime {
+
+namespace {
+
+// The end of the input where an offset's sign was expected, or inside an
+// offset cut short after its sign or a `:`: either way no offset is written.
+bool means_no_offset(const Error& error) {
+  if (error.get_if<UnexpectedEndOfInput>() != nullptr) return true;
+  const auto* missing = error.get_if<MissingComponent>();
+  return missing != nullptr && missing->name == "sign";
+}
+
+// offset?    (an error that does not mean "no offset" is the literal's error)
+MacroResult<std::optional<offset::Offset>> parse_optional_offset(Cursor& cursor) {
+  auto offset = offset::parse(cursor);
+  if (offset) return std::optional(*offset);
+  if (means_no_offset(offset.error())) return std::optional<offset::Offset>();
+  return std::move(offset).error();
+}
+
+}  // namespace
+
+// datetime := date time offset?
+MacroResult<DateTime> parse(Cursor& cursor) {
+  auto date = date::parse(cursor);
+  if (!date) return std::move(date).error();
+  auto time = time::parse(cursor);
+  if (!time) return std::move(time).error();
+  auto offset = parse_optional_offset(cursor);
+  if (!offset) return std::move(offset).error();
+  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover});
+  return DateTime{*date, *time, *offset};
+}
+
+void DateTime::append_to(proc_macro::TokenStream& stream) const {
+  TokenStream arguments;
+  arguments.extend(into_token_stream(date));
+  arguments.push(punct(','));
+  arguments.extend(into_token_stream(time));
+  arguments.push(punct(','));
+
+  append_path(stream, {"zendal", "PrimitiveDateTime", "new"});
+  stream.push(group(Delimiter::Parenthesis, std::move(arguments)));
+  if (!offset) return;
+  stream.push(punct('.'));
+  stream.push(ident("assume_offset"));
+  stream.push(group(Delimiter::Parenthesis, into_token_stream(*offset)));
+}
+
+}  // namespace zendal_macros::datetime

@@ -1,0 +1,30 @@
+#include "src/utc_datetime.hpp"
+
+#include <utility>
+
+#include "src/to_tokens.hpp"
+
+namespace zendal_macros::utc_datetime {
+
+// utc_datetime := date time
+MacroResult<UtcDateTime> parse(Cursor& cursor) {
+  auto date = date::parse(cursor);
+  if (!date) return std::move(date).error();
+  auto time = time::parse(cursor);
+  if (!time) return std::move(time).error();
+  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover});
+  return UtcDateTime{*date, *time};
+}
+
+void UtcDateTime::append_to(proc_macro::TokenStream& stream) const {
+  TokenStream arguments;
+  arguments.extend(into_token_stream(date));
+  arguments.push(punct(','));
+  arguments.extend(into_token_stream(time));
+  arguments.push(punct(','));
+
+  append_path(stream, {"zendal", "UtcDateTime", "new"});
+  stream.push(group(Delimiter::Parenthesis, std::move(arguments)));
+}
+
+}  // namespace zendal_macros::utc_datetime
