@@ -1,0 +1,227 @@
+//! The wire format shared with the C++ side (see proc_macro/wire.hpp there):
+//! a token stream as little-endian bytes, checked on decode.
+
+use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
+
+const MAGIC: &[u8; 3] = b"ZMW";
+const VERSION: u8 = 1;
+
+const GROUP: u8 = 0;
+const IDENT: u8 = 1;
+const PUNCT: u8 = 2;
+const LITERAL: u8 = 3;
+
+const CALL_SITE: u32 = 0;
+const MIXED_SITE: u32 = 1;
+const FIRST_TABLE_SPAN: u32 = 2;
+
+/// Literal kinds: integers are rebuilt with the compiler's integer
+/// constructor, every other literal from its text.
+const INTEGER_LITERAL: u8 = 0;
+const OTHER_LITERAL: u8 = 1;
+
+/// Encodes the top-level trees of a macro's input. The C++ side never looks
+/// inside an input group, so a group travels as its delimiter, its span and
+/// the compiler's own text of it, without contents.
+pub(crate) fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
+    let trees: Vec<TokenTree> = input.into_iter().collect();
+    let mut out = Vec::with_capacity(8 + 16 * trees.len());
+    out.extend_from_slice(MAGIC);
+    out.push(VERSION);
+    put_u32(&mut out, trees.len());
+    for tree in trees {
+        let span = FIRST_TABLE_SPAN + spans.len() as u32;
+        spans.push(tree.span());
+        match tree {
+            TokenTree::Group(group) => {
+                out.push(GROUP);
+                out.push(match group.delimiter() {
+                    Delimiter::Parenthesis => 0,
+                    Delimiter::Brace => 1,
+                    Delimiter::Bracket => 2,
+                    Delimiter::None => 3,
+                });
+                put_u32(&mut out, span as usize);
+                out.push(1);
+                put_text(&mut out, &group.to_string());
+                put_u32(&mut out, 0);
+            }
+            TokenTree::Ident(ident) => {
+                out.push(IDENT);
+                put_u32(&mut out, span as usize);
+                put_text(&mut out, &ident.to_string());
+            }
+            TokenTree::Punct(punct) => {
+                out.push(PUNCT);
+                put_u32(&mut out, span as usize);
+                out.push(punct.as_char() as u8);
+                out.push(match punct.spacing() {
+                    Spacing::Joint => 0,
+                    _ => 1,
+                });
+            }
+            TokenTree::Literal(literal) => {
+                out.push(LITERAL);
+                put_u32(&mut out, span as usize);
+                out.push(OTHER_LITERAL);
+                put_text(&mut out, &literal.to_string());
+            }
+        }
+    }
+    out
+}
+
+fn put_u32(out: &mut Vec<u8>, value: usize) {
+    let value = u32::try_from(value).expect("token stream too large");
+    out.extend_from_slice(&value.to_le_bytes());
+}
+
+fn put_text(out: &mut Vec<u8>, text: &str) {
+    put_u32(out, text.len());
+    out.extend_from_slice(text.as_bytes());
+}
+
+struct Reader<'a> {
+    bytes: &'a [u8],
+}
+
+impl<'a> Reader<'a> {
+    fn u8(&mut self) -> Result<u8, String> {
+        let (&first, rest) = self.bytes.split_first().ok_or("truncated token stream")?;
+        self.bytes = rest;
+        Ok(first)
+    }
+
+    fn u32(&mut self) -> Result<u32, String> {
+        if self.bytes.len() < 4 {
+            return Err("truncated token stream".into());
+        }
+        let (head, rest) = self.bytes.split_at(4);
+        self.bytes = rest;
+        Ok(u32::from_le_bytes([head[0], head[1], head[2], head[3]]))
+    }
+
+    fn text(&mut self) -> Result<&'a str, String> {
+        let length = self.u32()? as usize;
+        if self.bytes.len() < length {
+            return Err("truncated token stream".into());
+        }
+        let (head, rest) = self.bytes.split_at(length);
+        self.bytes = rest;
+        std::str::from_utf8(head).map_err(|_| "text is not UTF-8".to_string())
+    }
+
+    fn span(&mut self, spans: &[Span]) -> Result<Span, String> {
+        match self.u32()? {
+            CALL_SITE => Ok(Span::call_site()),
+            MIXED_SITE => Ok(Span::mixed_site()),
+            raw => spans
+                .get((raw - FIRST_TABLE_SPAN) as usize)
+                .copied()
+                .ok_or_else(|| format!("unknown span {raw}")),
+        }
+    }
+}
+
+/// A group whose contents are still being read.
+struct OpenGroup {
+    delimiter: Delimiter,
+    span: Span,
+    contents: Vec<TokenTree>,
+    remaining: u32,
+}
+
+/// Decodes the expansion. Nesting is handled with an explicit stack, so a
+/// deep expansion cannot overflow the compiler's stack here.
+pub(crate) fn decode(bytes: &[u8], spans: &[Span]) -> Result<TokenStream, String> {
+    if bytes.len() < 4 || &bytes[..3] != MAGIC {
+        return Err("not a token stream".into());
+    }
+    if bytes[3] != VERSION {
+        return Err(format!("unsupported token stream version {}", bytes[3]));
+    }
+    let mut input = Reader { bytes: &bytes[4..] };
+    let count = input.u32()?;
+    let mut stack = vec![OpenGroup {
+        delimiter: Delimiter::None,
+        span: Span::call_site(),
+        contents: Vec::new(),
+        remaining: count,
+    }];
+    loop {
+        let open = stack.last_mut().expect("the top level is never popped");
+        if open.remaining == 0 {
+            if stack.len() == 1 {
+                break;
+            }
+            let done = stack.pop().expect("checked above");
+            let mut group = Group::new(done.delimiter, done.contents.into_iter().collect());
+            group.set_span(done.span);
+            stack.last_mut().expect("checked above").contents.push(group.into());
+            continue;
+        }
+        open.remaining -= 1;
+        let tree: TokenTree = match input.u8()? {
+            GROUP => {
+                let delimiter = match input.u8()? {
+                    0 => Delimiter::Parenthesis,
+                    1 => Delimiter::Brace,
+                    2 => Delimiter::Bracket,
+                    3 => Delimiter::None,
+                    other => return Err(format!("unknown delimiter {other}")),
+                };
+                let span = input.span(spans)?;
+                if input.u8()? != 0 {
+                    input.text()?; // an input group's text; the output never needs it
+                }
+                let remaining = input.u32()?;
+                if remaining as usize > input.bytes.len() {
+                    return Err("truncated token stream".into());
+                }
+                stack.push(OpenGroup { delimiter, span, contents: Vec::new(), remaining });
+                continue;
+            }
+            IDENT => {
+                let span = input.span(spans)?;
+                let text = input.text()?;
+                match text.strip_prefix("r#") {
+                    Some(name) => Ident::new_raw(name, span).into(),
+                    None => Ident::new(text, span).into(),
+                }
+            }
+            PUNCT => {
+                let span = input.span(spans)?;
+                let ch = input.u8()? as char;
+                let spacing = match input.u8()? {
+                    0 => Spacing::Joint,
+                    1 => Spacing::Alone,
+                    other => return Err(format!("unknown spacing {other}")),
+                };
+                let mut punct = Punct::new(ch, spacing);
+                punct.set_span(span);
+                punct.into()
+            }
+            LITERAL => {
+                let span = input.span(spans)?;
+                let kind = input.u8()?;
+                let text = input.text()?;
+                let mut literal = match kind {
+                    INTEGER_LITERAL => {
+                        let value: i64 = text.parse().map_err(|_| format!("bad integer literal {text}"))?;
+                        Literal::i64_unsuffixed(value)
+                    }
+                    OTHER_LITERAL => text.parse().map_err(|_| format!("bad literal {text}"))?,
+                    other => return Err(format!("unknown literal kind {other}")),
+                };
+                literal.set_span(span);
+                literal.into()
+            }
+            other => return Err(format!("unknown token tag {other}")),
+        };
+        stack.last_mut().expect("the top level is never popped").contents.push(tree);
+    }
+    if !input.bytes.is_empty() {
+        return Err("trailing bytes after token stream".into());
+    }
+    Ok(stack.pop().expect("the top level").contents.into_iter().collect())
+}

@@ -1,0 +1,60 @@
+//! Every macro once, each value read back through the runtime's accessors.
+
+use zendal::format_description::BorrowedFormatItem;
+use zendal::macros::{date, datetime, format_description, offset, time, utc_datetime};
+use zendal::{Date, OffsetDateTime, PrimitiveDateTime, Time, UtcDateTime, UtcOffset};
+
+const LEAP_DAY: Date = date!(2024-02-29);
+const WEEK_DATE: Date = date!(2020-W 53-5);
+const AFTERNOON: Time = time!(1:30:15.25 pm);
+const INDIA: UtcOffset = offset!(+05:30);
+const MEETING: PrimitiveDateTime = datetime!(2024-02-29 12:00);
+const LANDING: OffsetDateTime = datetime!(1969-07-20 20:17 -05:00);
+const LAUNCH: UtcDateTime = utc_datetime!(2026-12-20 23:59:59.5);
+const ISO_DATE: &[BorrowedFormatItem<'_>] = format_description!("[year]-[month]-[day]");
+const LOG_LINE: &[BorrowedFormatItem<'_>] =
+    format_description!(version = 2, "[hour repr:12]:[minute] [period case:lower][optional [ \\[[offset_hour]\\]]]");
+
+fn show_date(date: Date) -> String {
+    format!("year {} day {}", date.year(), date.ordinal())
+}
+
+fn show_time(time: Time) -> String {
+    format!("{:02}:{:02}:{:02}.{:09}", time.hour(), time.minute(), time.second(), time.nanosecond())
+}
+
+fn show_offset(offset: UtcOffset) -> String {
+    let (hours, minutes, seconds) = offset.as_hms();
+    format!("{hours:+03}:{:02}:{:02}", minutes.abs(), seconds.abs())
+}
+
+fn main() {
+    println!("date!(2024-02-29)               {}", show_date(LEAP_DAY));
+    println!("date!(2020-W 53-5)              {}", show_date(WEEK_DATE));
+    println!("time!(1:30:15.25 pm)            {}", show_time(AFTERNOON));
+    println!("offset!(+05:30)                 {}", show_offset(INDIA));
+    println!(
+        "datetime!(2024-02-29 12:00)     {} {}",
+        show_date(MEETING.date()),
+        show_time(MEETING.time())
+    );
+    println!(
+        "datetime!(1969-07-20 20:17 -05:00) {} {} {}",
+        show_date(LANDING.date()),
+        show_time(LANDING.time()),
+        show_offset(LANDING.offset())
+    );
+    println!(
+        "utc_datetime!(2026-12-20 23:59:59.5) {} {}",
+        show_date(LAUNCH.date()),
+        show_time(LAUNCH.time())
+    );
+    println!("format_description!(\"[year]-[month]-[day]\")");
+    for item in ISO_DATE {
+        println!("    {item:?}");
+    }
+    println!("format_description!(version = 2, ...) has {} items", LOG_LINE.len());
+    for item in LOG_LINE {
+        println!("    {item:?}");
+    }
+}

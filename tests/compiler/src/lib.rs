@@ -1,0 +1,1 @@
+//! Programs and diagnostics of the macros in the real compiler; see tests/.
