@@ -1,0 +1,146 @@
+#include "tools/expand.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "proc_macro/printer.hpp"
+#include "src/helpers/string.hpp"
+#include "src/lib.hpp"
+
+namespace zendal_macros::tools {
+
+namespace {
+
+using proc_macro::Group;
+using proc_macro::Punct;
+using proc_macro::Spacing;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+const proc_macro::Ident* macro_name(const TokenTree& tree) {
+  const proc_macro::Ident* ident = tree.as_ident();
+  if (ident == nullptr) return nullptr;
+  std::string_view name = ident->to_string();
+  if (name.starts_with("r#")) name.remove_prefix(2);
+  return find_macro(name) != nullptr ? ident : nullptr;
+}
+
+bool is_punct(const TokenTree& tree, char ch, std::optional<Spacing> spacing = std::nullopt) {
+  const Punct* punct = tree.as_punct();
+  return punct != nullptr && punct->as_char() == ch && (!spacing || punct->spacing() == *spacing);
+}
+
+// The index where the path in front of trees[name] begins: `a::b::name` or `::a::name`.
+std::size_t path_start(std::span<const TokenTree> trees, std::size_t name) {
+  std::size_t start = name;
+  while (start >= 2 && is_punct(trees[start - 1], ':', Spacing::Alone) && is_punct(trees[start - 2], ':', Spacing::Joint)) {
+    if (start >= 3 && trees[start - 3].as_ident() != nullptr) {
+      start -= 3;
+    } else {
+      start -= 2;  // a leading `::`
+      break;
+    }
+  }
+  return start;
+}
+
+ByteRange range_of(const proc_macro::SourceMap& map, proc_macro::Span span, ByteRange fallback) {
+  return map.range(span).value_or(fallback);
+}
+
+// Reads `::core::compile_error!("message")` back: the message and the range
+// the compiler would underline.
+std::optional<Outcome> as_compile_error(const TokenStream& output, const proc_macro::SourceMap& map,
+                                        ByteRange invocation) {
+  std::span<const TokenTree> t = output.trees();
+  if (t.size() != 8 || !is_punct(t[0], ':') || !is_punct(t[1], ':') || t[2].to_string() != "core" ||
+      !is_punct(t[3], ':') || !is_punct(t[4], ':') || t[5].to_string() != "compile_error" || !is_punct(t[6], '!')) {
+    return std::nullopt;
+  }
+  const Group* arguments = t[7].as_group();
+  if (arguments == nullptr || arguments->stream().size() != 1) return std::nullopt;
+  const proc_macro::Literal* literal = arguments->stream().trees()[0].as_literal();
+  if (literal == nullptr) return std::nullopt;
+  auto decoded = helpers::string::parse(*literal);
+  if (!decoded) return std::nullopt;
+  const std::vector<std::uint8_t>& bytes = decoded->second;
+
+  const ByteRange start = range_of(map, t[0].span(), invocation);
+  const ByteRange end = range_of(map, arguments->span(), invocation);
+  Outcome outcome{Outcome::Kind::Error, std::string(bytes.begin(), bytes.end()), {start.begin, std::max(start.begin, end.end)}, output};
+  return outcome;
+}
+
+}  // namespace
+
+std::vector<Invocation> find_invocations(const TokenStream& file, const proc_macro::SourceMap& map) {
+  std::vector<Invocation> found;
+  // Streams being searched, innermost last, each with the index of its next
+  // tree: depth-first, so invocations come out in source order.
+  std::vector<std::pair<std::span<const TokenTree>, std::size_t>> stack{{file.trees(), 0}};
+  while (!stack.empty()) {
+    auto& [trees, i] = stack.back();
+    if (i == trees.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const std::size_t at = i++;
+    const TokenTree& tree = trees[at];
+    if (const Group* group = tree.as_group()) {
+      stack.push_back({group->stream().trees(), 0});
+      continue;
+    }
+    const proc_macro::Ident* name = macro_name(tree);
+    if (name == nullptr || at + 2 >= trees.size() || !is_punct(trees[at + 1], '!')) continue;
+    const Group* arguments = trees[at + 2].as_group();
+    if (arguments == nullptr || arguments->delimiter() == proc_macro::Delimiter::None) continue;
+
+    const ByteRange first = range_of(map, trees[path_start(trees, at)].span(), {});
+    const ByteRange last = range_of(map, arguments->span(), {});
+    std::string macro = name->to_string();
+    if (macro.starts_with("r#")) macro.erase(0, 2);
+    found.push_back({std::move(macro), {first.begin, last.end}, arguments->stream()});
+    i = at + 3;  // the arguments are the macro's input, not searched
+  }
+  return found;
+}
+
+Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
+  // The compiler's bridge carries top-level groups with the compiler's text of them.
+  TokenStream input;
+  for (const TokenTree& tree : invocation.input) {
+    const Group* group = tree.as_group();
+    std::optional<ByteRange> range = group != nullptr ? map.range(group->span()) : std::nullopt;
+    if (!range) {
+      input.push(tree);
+      continue;
+    }
+    Group with_text = *group;
+    with_text.set_source_text(proc_macro::print_tokens(proc_macro::print_tokens_of(map.text(), *range)));
+    input.push(std::move(with_text));
+  }
+
+  const MacroEntry* entry = find_macro(invocation.macro);
+  if (entry == nullptr) return {Outcome::Kind::Panic, "no macro named `" + invocation.macro + "`", {}, {}};
+  TokenStream output;
+  try {
+    output = entry->expand(std::move(input));
+  } catch (const std::exception& e) {
+    return {Outcome::Kind::Panic, e.what(), {}, {}};
+  }
+  if (std::optional<Outcome> error = as_compile_error(output, map, invocation.range)) return std::move(*error);
+  return {Outcome::Kind::Expansion, output.to_string(), {}, std::move(output)};
+}
+
+TextOutcome expand_text(std::string_view macro, std::string_view input) {
+  std::string source = std::string(macro) + "!(" + std::string(input) + ")";
+  proc_macro::SourceMap map("<input>", source);
+  proc_macro::LexResult lexed = proc_macro::lex(map);
+  if (lexed.error) return {{Outcome::Kind::Error, lexed.error->message, lexed.error->range, {}}, source};
+  std::vector<Invocation> invocations = find_invocations(lexed.stream, map);
+  if (invocations.size() != 1) return {{Outcome::Kind::Panic, "not one invocation", {}, {}}, source};
+  return {run(invocations.front(), map), source};
+}
+
+}  // namespace zendal_macros::tools

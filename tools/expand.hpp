@@ -1,0 +1,49 @@
+// Runs the macros over Rust source text, as the compiler would: finds every
+// invocation, hands its input to the macro's entry and reads the result back
+// as an expansion, a compile error with its byte range, or a panic.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "proc_macro/source_lexer.hpp"
+#include "proc_macro/source_map.hpp"
+
+namespace zendal_macros::tools {
+
+using proc_macro::ByteRange;
+
+// One `name!(...)` in the text, optionally behind a path (`zendal::macros::date!(...)`).
+struct Invocation {
+  std::string macro;          // the macro's name
+  ByteRange range;            // the whole invocation, path included
+  proc_macro::TokenStream input;  // the tokens between its delimiters
+};
+
+// Every invocation of one of the six macros, at any depth, in source order.
+// The inside of an invocation is not searched: it is that macro's input.
+std::vector<Invocation> find_invocations(const proc_macro::TokenStream& file, const proc_macro::SourceMap& map);
+
+struct Outcome {
+  enum class Kind { Expansion, Error, Panic };
+  Kind kind;
+  std::string text;     // the expansion's text, the error's message, or the panic's message
+  ByteRange range{};    // Error: from the start of its start span to the end of its end span
+  proc_macro::TokenStream expansion;  // Expansion and Error: the tokens the macro returned
+};
+
+// Expands one invocation. Top-level groups of the input get the text the
+// compiler prints for them, as the compiler's bridge would carry it.
+Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map);
+
+// Convenience for tests: lexes `input` as the whole text between the
+// delimiters of `macro!(...)` and expands it. A lexing error is an Error.
+struct TextOutcome {
+  Outcome outcome;
+  std::string source;  // the text the ranges index: "macro!(" + input + ")"
+  std::string reported() const { return source.substr(outcome.range.begin, outcome.range.end - outcome.range.begin); }
+};
+TextOutcome expand_text(std::string_view macro, std::string_view input);
+
+}  // namespace zendal_macros::tools
