@@ -1,0 +1,219 @@
+//! Scratch crates outside the repository, compiled by the real compiler
+//! against `zendal` by path: their diagnostics are read from the compiler's
+//! JSON output and compared with the expected message and underlined text,
+//! and with what `zendal-expand --json` reports for the same file.
+#![allow(dead_code)]
+
+pub mod json;
+
+use std::fmt::Write as _;
+use std::path::{Path, PathBuf};
+use std::process::Command;
+
+use json::Json;
+
+/// A macro invocation that must fail with `message`, underlining `underlined`.
+pub struct ErrorCase {
+    pub invocation: &'static str,
+    pub message: &'static str,
+    pub underlined: &'static str,
+}
+
+/// One error of the compiler: its message, its primary span as a byte range
+/// of src/main.rs, and the text under it.
+#[derive(Debug, Clone, PartialEq)]
+pub struct Diagnostic {
+    pub message: String,
+    pub line: usize,
+    pub byte_start: usize,
+    pub byte_end: usize,
+}
+
+pub struct Build {
+    pub success: bool,
+    pub diagnostics: Vec<Diagnostic>,
+    pub stderr: String,
+}
+
+fn workspace_root() -> PathBuf {
+    Path::new(env!("CARGO_MANIFEST_DIR")).join("../..").canonicalize().expect("workspace root")
+}
+
+/// Where scratch crates build: one shared target directory, so the runtime
+/// and the macros are compiled once for all of them.
+fn scratch_target_dir() -> PathBuf {
+    let base = std::env::var_os("CARGO_TARGET_DIR")
+        .map(PathBuf::from)
+        .unwrap_or_else(|| workspace_root().join("target"));
+    base.join("scratch")
+}
+
+/// Writes a binary crate named `name` outside the repository, depending on
+/// `zendal` by path, with `main_rs` as its only source file.
+pub fn scratch_crate(name: &str, main_rs: &str) -> PathBuf {
+    let dir = std::env::temp_dir().join(format!("zendal-scratch-{}-{name}", std::process::id()));
+    std::fs::create_dir_all(dir.join("src")).expect("scratch crate directory");
+    let zendal = workspace_root().join("zendal");
+    let manifest = format!(
+        "[package]\nname = \"{name}\"\nversion = \"0.0.0\"\nedition = \"2021\"\npublish = false\n\n\
+         [dependencies]\nzendal = {{ path = {:?} }}\n\n[workspace]\n",
+        zendal.display().to_string()
+    );
+    std::fs::write(dir.join("Cargo.toml"), manifest).expect("scratch manifest");
+    std::fs::write(dir.join("src/main.rs"), main_rs).expect("scratch source");
+    dir
+}
+
+fn cargo(dir: &Path, subcommand: &str) -> Command {
+    let mut command = Command::new(std::env::var("CARGO").unwrap_or_else(|_| "cargo".into()));
+    command
+        .arg(subcommand)
+        .arg("--offline")
+        .arg("--quiet")
+        .arg("--message-format=json")
+        .current_dir(dir)
+        .env("CARGO_TARGET_DIR", scratch_target_dir())
+        .env_remove("RUSTFLAGS");
+    command
+}
+
+fn diagnostics_of(stdout: &str) -> Vec<Diagnostic> {
+    let mut diagnostics = Vec::new();
+    for line in stdout.lines().filter(|line| line.starts_with('{')) {
+        let Ok(record) = json::parse(line) else { continue };
+        if record.get("reason").and_then(Json::as_str) != Some("compiler-message") {
+            continue;
+        }
+        let Some(message) = record.get("message") else { continue };
+        if message.get("level").and_then(Json::as_str) != Some("error") {
+            continue;
+        }
+        let text = message.get("message").and_then(Json::as_str).unwrap_or_default().to_string();
+        let primary = message
+            .get("spans")
+            .map(Json::as_array)
+            .unwrap_or_default()
+            .iter()
+            .find(|span| span.get("is_primary").and_then(Json::as_bool) == Some(true))
+            .cloned();
+        let Some(span) = primary else { continue }; // "aborting due to ..." has no span
+        let field = |key: &str| span.get(key).and_then(Json::as_usize).unwrap_or_default();
+        diagnostics.push(Diagnostic {
+            message: text,
+            line: field("line_start"),
+            byte_start: field("byte_start"),
+            byte_end: field("byte_end"),
+        });
+    }
+    diagnostics
+}
+
+pub fn build(dir: &Path) -> Build {
+    let output = cargo(dir, "build").output().expect("cargo runs");
+    Build {
+        success: output.status.success(),
+        diagnostics: diagnostics_of(&String::from_utf8_lossy(&output.stdout)),
+        stderr: String::from_utf8_lossy(&output.stderr).into_owned(),
+    }
+}
+
+/// Builds and runs the scratch crate `name` made by `scratch_crate`; panics
+/// with the compiler's errors if it does not build, and returns what the
+/// program printed.
+pub fn run(dir: &Path, name: &str) -> String {
+    let built = build(dir);
+    assert!(built.success, "scratch crate failed to build:\n{:#?}\n{}", built.diagnostics, built.stderr);
+    let binary = scratch_target_dir().join("debug").join(name);
+    let output = Command::new(&binary).output().unwrap_or_else(|e| panic!("cannot run {}: {e}", binary.display()));
+    assert!(output.status.success(), "scratch program failed:\n{}", String::from_utf8_lossy(&output.stderr));
+    String::from_utf8_lossy(&output.stdout).into_owned()
+}
+
+/// zendal-expand, when it has been built (the CMake test run passes its path
+/// in ZENDAL_EXPAND; a plain `cargo test` looks in the default build folder).
+pub fn zendal_expand() -> Option<PathBuf> {
+    if let Some(path) = std::env::var_os("ZENDAL_EXPAND") {
+        return Some(PathBuf::from(path));
+    }
+    let default = workspace_root().join("build/default/zendal-expand");
+    default.exists().then_some(default)
+}
+
+/// Error outcomes that zendal-expand --json reports for `file`: (message, byte_start, byte_end).
+pub fn expand_errors(tool: &Path, file: &Path) -> Vec<(String, usize, usize)> {
+    let output = Command::new(tool).arg("--json").arg(file).output().expect("zendal-expand runs");
+    let mut errors = Vec::new();
+    for line in String::from_utf8_lossy(&output.stdout).lines() {
+        let record = json::parse(line).unwrap_or_else(|e| panic!("zendal-expand printed bad JSON ({e}): {line}"));
+        if let Some(panic) = record.get("panic") {
+            panic!("zendal-expand panicked: {panic:?}");
+        }
+        if let Some(error) = record.get("error") {
+            let span = error.get("span").map(Json::as_array).unwrap_or_default();
+            errors.push((
+                error.get("message").and_then(Json::as_str).unwrap_or_default().to_string(),
+                span.first().and_then(Json::as_usize).unwrap_or_default(),
+                span.get(1).and_then(Json::as_usize).unwrap_or_default(),
+            ));
+        }
+    }
+    errors
+}
+
+const PRELUDE: &str = "#![allow(unused)]\nuse zendal::macros::*;\nfn main() {}\n";
+
+/// Compiles every case in one scratch crate, one invocation per line, and
+/// checks that each fails with exactly its message over exactly its text;
+/// then that zendal-expand reports the same message and byte range. All
+/// mismatches are reported together.
+pub fn check_error_cases(name: &str, cases: &[ErrorCase]) {
+    let mut source = PRELUDE.to_string();
+    let first_line = source.lines().count() + 1;
+    for case in cases {
+        writeln!(source, "const _: () = {{ let _ = {}; }};", case.invocation).unwrap();
+    }
+    let dir = scratch_crate(name, &source);
+    let built = build(&dir);
+    assert!(!built.success, "every case must fail to compile");
+
+    let mut problems = String::new();
+    for (index, case) in cases.iter().enumerate() {
+        let line = first_line + index;
+        let errors: Vec<&Diagnostic> = built.diagnostics.iter().filter(|d| d.line == line).collect();
+        let [error] = errors.as_slice() else {
+            writeln!(problems, "{}: expected one error, got {errors:#?}", case.invocation).unwrap();
+            continue;
+        };
+        let underlined = &source[error.byte_start..error.byte_end];
+        if error.message != case.message || underlined != case.underlined {
+            writeln!(
+                problems,
+                "{}:\n  expected {:?} over {:?}\n  got      {:?} over {:?}",
+                case.invocation, case.message, case.underlined, error.message, underlined
+            )
+            .unwrap();
+        }
+    }
+
+    match zendal_expand() {
+        Some(tool) => {
+            let mut compiler: Vec<(String, usize, usize)> =
+                built.diagnostics.iter().map(|d| (d.message.clone(), d.byte_start, d.byte_end)).collect();
+            let mut expanded = expand_errors(&tool, &dir.join("src/main.rs"));
+            compiler.sort_by_key(|e| e.1);
+            expanded.sort_by_key(|e| e.1);
+            if compiler != expanded {
+                writeln!(problems, "zendal-expand and the compiler disagree:").unwrap();
+                for (c, e) in compiler.iter().zip(expanded.iter()).filter(|(c, e)| c != e) {
+                    writeln!(problems, "  compiler {c:?}\n  expand   {e:?}").unwrap();
+                }
+                if compiler.len() != expanded.len() {
+                    writeln!(problems, "  {} compiler errors, {} from zendal-expand", compiler.len(), expanded.len()).unwrap();
+                }
+            }
+        }
+        None => eprintln!("note: zendal-expand not built; skipping the comparison with the compiler"),
+    }
+    let _ = std::fs::remove_dir_all(&dir);
+    assert!(problems.is_empty(), "{problems}");
+}
