@@ -22,7 +22,7 @@ fn dates() {
         (date!(2019-W 01-1), (2018, 365)),
         (date!(2019-W 01-2), (2019, 1)),
         (date!(2020-W 53-5), (2021, 1)),
-        (date!(-0044-03-15), (-44, 74)),
+        (date!(-0044-03-15), (-44, 75)), // -44 is a leap year
         (date!(9999-12-31), (9999, 365)),
         (date!(+10000-01-01), (10000, 1)),
         (date!(-999999-01-01), (-999999, 1)),
@@ -105,10 +105,10 @@ fn date_times() {
 }
 
 #[test]
-fn usable_in_patterns_and_paths() {
-    // The expansion is a `const` block, so it stands wherever a constant can.
+fn usable_behind_a_path_and_in_expressions() {
+    // The expansion is a `const` block, so it stands wherever a constant expression can.
     const FULL_PATH: Date = zendal::macros::date!(2024-02-29);
-    assert!(matches!(FULL_PATH, date!(2024-02-29)));
+    assert_eq!(FULL_PATH, date!(2024-060));
     let in_array = [time!(1:00), time!(2:00)];
     assert_eq!(in_array[1].hour(), 2);
 }
