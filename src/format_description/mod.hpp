@@ -1,10 +1,27 @@
 // Positions, the stage error and the pipeline of the format-description compiler.
+//
+// The pipeline is four lazy stages, each pulling from the one before: the
+// lexer yields tokens, the parser one top-level syntax-tree item per request,
+// resolution one format item per syntax-tree item, and the conversion one
+// owned item tree per format item. `parse` drives the chain one top-level item
+// at a time and stops at the first error, so the error reported is the first
+// one in reading order.
+//
+// Every position is a byte index into the decoded description; every error is
+// reported over the whole string literal, so an error keeps only that span.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "proc_macro/span.hpp"
+#include "src/error.hpp"
+#include "src/result.hpp"
 
 namespace zendal_macros::format_description {
 
@@ -16,5 +33,99 @@ struct Error {
   std::string_view message;  // static text
   proc_macro::Span literal_span;
 };
+
+template <class T>
+using StageResult = zendal_macros::Result<T, Error>;
+
+// The decoded description, or a part of it.
+using Bytes = std::span<const std::uint8_t>;
+
+// How deeply brackets may nest: `[optional [...]]` is two levels, and a
+// component inside it a third. Parsing, resolution, conversion and emission
+// recurse once per level, so deeper input is rejected before any of them
+// runs. At this limit the whole compilation needs well under 1 MiB of stack,
+// even with the debug preset's address sanitizer.
+inline constexpr std::size_t max_nesting_depth = 512;
+inline constexpr std::string_view nesting_too_deep = "brackets nested too deeply (the limit is 512 levels)";
+
+namespace detail {
+// Whether `text` contains the decimal digits of `n`, so the message and the
+// limit cannot drift apart.
+constexpr bool mentions(std::string_view text, std::size_t n) {
+  char digits[20] = {};
+  std::size_t length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  for (std::size_t i = 0; i < length / 2; ++i) std::swap(digits[i], digits[length - 1 - i]);
+  return text.find(std::string_view(digits, length)) != std::string_view::npos;
+}
+}  // namespace detail
+static_assert(detail::mentions(nesting_too_deep, max_nesting_depth));
+
+// Discards a syntax element whose position no later stage keeps.
+template <class T>
+constexpr void unused(T&&) noexcept {}
+
+struct Span;
+
+// A byte of the decoded description.
+struct Location {
+  std::uint32_t byte;
+  proc_macro::Span literal_span;
+
+  constexpr Span to(Location end) const noexcept;
+  constexpr Location offset(std::uint32_t n) const noexcept { return {byte + n, literal_span}; }
+  constexpr Error error(std::string_view message) const noexcept { return {message, literal_span}; }
+  friend constexpr bool operator==(const Location&, const Location&) noexcept = default;
+};
+
+// A range of the decoded description; both ends are inclusive.
+struct Span {
+  Location start, end;
+
+  constexpr Span shrink_to_start() const noexcept { return {start, start}; }
+  constexpr Span shrink_to_end() const noexcept { return {end, end}; }
+  // Up to the byte before offset `pos` from the start.
+  constexpr Span shrink_to_before(std::uint32_t pos) const noexcept {
+    return {start, Location{start.byte + pos - 1, start.literal_span}};
+  }
+  // From the byte after offset `pos` from the start.
+  constexpr Span shrink_to_after(std::uint32_t pos) const noexcept {
+    return {Location{start.byte + pos + 1, start.literal_span}, end};
+  }
+  constexpr Error error(std::string_view message) const noexcept { return {message, start.literal_span}; }
+  friend constexpr bool operator==(const Span&, const Span&) noexcept = default;
+};
+
+constexpr Span Location::to(Location end) const noexcept { return {*this, end}; }
+
+// A value with the range of the description it was read from.
+template <class T>
+struct Spanned {
+  T value;
+  Span span;
+
+  const T& operator*() const noexcept { return value; }
+  const T* operator->() const noexcept { return &value; }
+};
+
+template <class T>
+Spanned<T> spanned(T value, Span span) {
+  return {std::move(value), span};
+}
+
+namespace public_ {
+struct OwnedFormatItem;
+}
+
+// One description of the given version compiled to its top-level items. Every
+// stage error arrives as a Custom error over the literal.
+MacroResult<std::vector<public_::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
+                                                        proc_macro::Span literal_span);
+// The version of the prefix; without one, version 1.
+MacroResult<std::vector<public_::OwnedFormatItem>> parse_with_version(std::optional<FormatDescriptionVersion> version,
+                                                                     Bytes bytes, proc_macro::Span literal_span);
 
 }  // namespace zendal_macros::format_description

@@ -1,0 +1,151 @@
+#include "src/format_description/ast.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+namespace zendal_macros::format_description::ast {
+
+namespace {
+
+using lexer::BracketKind;
+using lexer::Token;
+
+bool equals(Bytes bytes, std::string_view word) noexcept {
+  return std::ranges::equal(bytes, word, [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
+}
+
+// Every bracket level the parser enters is counted; past the limit the
+// description is rejected before the parser recurses further.
+std::optional<Error> check_depth(std::size_t depth, Location at) {
+  if (depth > max_nesting_depth) return at.error(nesting_too_deep);
+  return std::nullopt;
+}
+
+// Version 1 reads `[[` as an escaped bracket at any depth, while the parser
+// takes the first `[` of a pair that follows `optional` or `first` as the
+// opening of a nested description. The lexer then closes the brackets one
+// level early and hands text to a nested description before its end.
+constexpr std::string_view unbalanced_escaped_bracket =
+    "brackets do not balance: version 1 reads `[[` as an escaped bracket";
+
+// Errors that a failing alternative of `first` passes on instead of ending
+// the list quietly: neither means that the list of alternatives is over.
+bool ends_first(const Error& error) noexcept {
+  return error.message != nesting_too_deep && error.message != unbalanced_escaped_bracket;
+}
+
+}  // namespace
+
+std::optional<StageResult<Item>> Parser::next() { return parse_item(false, 0); }
+
+// item ::= literal | '[[' (version 1) | '[' component
+// In a nested description (`nested`), also any text inside brackets, and the
+// sequence stops before a closing bracket.
+std::optional<StageResult<Item>> Parser::parse_item(bool nested, std::size_t depth) {
+  if (nested && lexed_.peek_closing_bracket()) return std::nullopt;
+  std::optional<StageResult<Token>> next = lexed_.next();
+  if (!next) return std::nullopt;
+  if (!next->ok()) return std::move(next->error());
+  Token& token = next->value();
+
+  if (const auto* literal = std::get_if<Token::Literal>(&token.value)) {
+    if (nested) return literal->value.span.error(unbalanced_escaped_bracket);
+    return Item{Item::Literal{literal->value}};
+  }
+  if (const auto* part = std::get_if<Token::ComponentPart>(&token.value)) {
+    if (!nested) unreachable("component part should not be present outside brackets");
+    return Item{Item::Literal{part->value}};
+  }
+  const auto& bracket = std::get<Token::Bracket>(token.value);
+  if (bracket.kind == BracketKind::Closing) unreachable("closing bracket should not be present here");
+  if (version_ == FormatDescriptionVersion::V1) {
+    if (auto second = lexed_.next_if_opening_bracket()) {
+      unused(*second);
+      return Item{Item::EscapedBracket{}};
+    }
+  }
+  return parse_component(bracket.location, depth + 1);
+}
+
+// component ::= whitespace? name ( optional | first | modifiers ) ']'
+StageResult<Item> Parser::parse_component(Location opening_bracket, std::size_t depth) {
+  if (auto too_deep = check_depth(depth, opening_bracket)) return *too_deep;
+  if (auto leading = lexed_.next_if_whitespace()) unused(*leading);
+  const std::optional<Spanned<Bytes>> name = lexed_.next_if_not_whitespace();
+  if (!name) return opening_bracket.error("expected component name");
+  if (equals(name->value, "optional")) return parse_optional(opening_bracket, depth);
+  if (equals(name->value, "first")) return parse_first(opening_bracket, depth);
+  return parse_modifiers(*name);
+}
+
+// optional ::= 'optional' whitespace nested ']'
+StageResult<Item> Parser::parse_optional(Location opening_bracket, std::size_t depth) {
+  if (!lexed_.next_if_whitespace()) return opening_bracket.error("expected whitespace after `optional`");
+  StageResult<NestedFormatDescription> nested = parse_nested(opening_bracket, depth + 1);
+  if (!nested) return std::move(nested.error());
+  const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
+  if (!closing_bracket) return opening_bracket.error("unclosed bracket");
+  return Item{Item::Optional{opening_bracket, std::move(nested.value()), *closing_bracket}};
+}
+
+// first ::= 'first' whitespace nested* ']'
+// The list ends at the first alternative that fails to parse; its error is
+// dropped, unless it is one that does not mean the list is over.
+StageResult<Item> Parser::parse_first(Location opening_bracket, std::size_t depth) {
+  if (!lexed_.next_if_whitespace()) return opening_bracket.error("expected whitespace after `first`");
+  std::vector<NestedFormatDescription> alternatives;
+  while (true) {
+    StageResult<NestedFormatDescription> nested = parse_nested(opening_bracket, depth + 1);
+    if (!nested) {
+      if (!ends_first(nested.error())) return std::move(nested.error());
+      break;
+    }
+    alternatives.push_back(std::move(nested.value()));
+  }
+  const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
+  if (!closing_bracket) return opening_bracket.error("unclosed bracket");
+  return Item{Item::First{opening_bracket, std::move(alternatives), *closing_bracket}};
+}
+
+// modifiers ::= ( whitespace key ':' value )* whitespace?
+StageResult<Item> Parser::parse_modifiers(Spanned<Bytes> name) {
+  std::vector<Modifier> modifiers;
+  while (auto whitespace = lexed_.next_if_whitespace()) {
+    if (lexed_.next_if_opening_bracket()) return whitespace->span.error("modifier must be of the form `key:value`");
+    const std::optional<Spanned<Bytes>> run = lexed_.next_if_not_whitespace();
+    if (!run) break;  // the whitespace was trailing
+    const Bytes text = run->value;
+    const auto colon = std::ranges::find(text, std::uint8_t{':'});
+    if (colon == text.end()) return run->span.error("modifier must be of the form `key:value`");
+    const auto key_length = static_cast<std::uint32_t>(colon - text.begin());
+    if (key_length == 0) return run->span.error("expected modifier key");
+    if (key_length + 1 == text.size()) return run->span.error("expected modifier value");
+    modifiers.push_back(Modifier{spanned(text.first(key_length), run->span.shrink_to_before(key_length)),
+                                 spanned(text.subspan(key_length + 1), run->span.shrink_to_after(key_length))});
+  }
+  const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
+  if (!closing_bracket) return name.span.error("unclosed bracket");
+  unused(*closing_bracket);
+  return Item{Item::Component{name, std::move(modifiers)}};
+}
+
+// nested ::= '[' item* ']' whitespace?
+StageResult<NestedFormatDescription> Parser::parse_nested(Location last_location, std::size_t depth) {
+  const std::optional<Location> opening_bracket = lexed_.next_if_opening_bracket();
+  if (!opening_bracket) return last_location.error("expected opening bracket");
+  if (auto too_deep = check_depth(depth, *opening_bracket)) return *too_deep;
+  NestedFormatDescription nested;
+  while (std::optional<StageResult<Item>> item = parse_item(true, depth)) {
+    if (!*item) return std::move(item->error());
+    nested.items.push_back(std::move(item->value()));
+  }
+  const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
+  if (!closing_bracket) return opening_bracket->error("unclosed bracket");
+  unused(*closing_bracket);
+  if (auto trailing = lexed_.next_if_whitespace()) unused(*trailing);
+  return nested;
+}
+
+Parser parse(FormatDescriptionVersion version, lexer::Lexed lexed) { return Parser(version, lexed); }
+
+}  // namespace zendal_macros::format_description::ast

@@ -1,0 +1,100 @@
+// The lexer of the format-description language: decoded description bytes in,
+// located tokens out, one per request.
+//
+// The two versions differ only in brackets and backslashes. Version 1 escapes
+// `[` by doubling it and has no other escape; version 2 escapes `[`, `]` and
+// `\` with a backslash. Bytes are never read as characters.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <variant>
+
+#include "src/format_description/mod.hpp"
+
+namespace zendal_macros::format_description::lexer {
+
+enum class BracketKind : std::uint8_t { Opening, Closing };
+enum class ComponentKind : std::uint8_t { Whitespace, NotWhitespace };
+
+struct Token {
+  // A run of text outside brackets, or (version 2) one escaped byte there.
+  struct Literal {
+    Spanned<Bytes> value;
+  };
+  // `[` anywhere, `]` inside brackets.
+  struct Bracket {
+    BracketKind kind;
+    Location location;
+  };
+  // A run inside brackets, all whitespace or none; (version 2) one escaped
+  // byte there, as NotWhitespace.
+  struct ComponentPart {
+    ComponentKind kind;
+    Spanned<Bytes> value;
+  };
+
+  std::variant<Literal, Bracket, ComponentPart> value;
+};
+
+// The token sequence itself; `Lexed` adds the look-ahead the parser needs.
+class Lexer {
+ public:
+  Lexer(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span) noexcept
+      : version_(version), bytes_(bytes), literal_span_(literal_span) {}
+
+  // The next token or error; nullopt once the description has ended.
+  std::optional<StageResult<Token>> next();
+
+ private:
+  Location location(std::size_t index) const noexcept {
+    return {static_cast<std::uint32_t>(index), literal_span_};
+  }
+  std::uint8_t byte_at(std::size_t index) const noexcept { return index < bytes_.size() ? bytes_[index] : 0; }
+  Spanned<Bytes> run(std::size_t first, std::size_t end) const noexcept;
+
+  StageResult<Token> opening_bracket();
+  StageResult<Token> escape();
+  Token literal_run();
+  Token component_part_run();
+
+  FormatDescriptionVersion version_;
+  Bytes bytes_;
+  proc_macro::Span literal_span_;
+  std::size_t position_ = 0;
+  // Bracket nesting as the lexer sees it. Wide enough for any description: it
+  // never exceeds the number of bytes.
+  std::size_t depth_ = 0;
+  // Version 1: the second `[` of a doubled bracket, yielded next.
+  std::optional<Location> pending_bracket_;
+};
+
+// The lexer's sequence with one item of look-ahead. The `next_if_...` and
+// `peek_closing_bracket` operations see only tokens: an error item, or the end
+// of the sequence, makes them return nothing and consume nothing, so an error
+// is only ever taken by `next()`.
+class Lexed {
+ public:
+  explicit Lexed(Lexer lexer) noexcept : lexer_(lexer) {}
+
+  const std::optional<StageResult<Token>>& peek();
+  std::optional<StageResult<Token>> next();
+
+  std::optional<Location> peek_closing_bracket();
+  std::optional<Location> next_if_opening_bracket();
+  std::optional<Location> next_if_closing_bracket();
+  std::optional<Spanned<Bytes>> next_if_whitespace();
+  std::optional<Spanned<Bytes>> next_if_not_whitespace();
+
+ private:
+  const Token* peek_token();
+  std::optional<Location> next_if_bracket(BracketKind kind);
+  std::optional<Spanned<Bytes>> next_if_component_part(ComponentKind kind);
+
+  Lexer lexer_;
+  std::optional<std::optional<StageResult<Token>>> peeked_;
+};
+
+Lexed lex(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span);
+
+}  // namespace zendal_macros::format_description::lexer

@@ -1,0 +1,66 @@
+#include "src/format_description/public/mod.hpp"
+
+namespace zendal_macros::format_description::public_ {
+
+namespace {
+
+// `BorrowedFormatItem :: Member`
+void append_member(TokenStream& stream, std::string_view member) {
+  append_relative_path(stream, {"BorrowedFormatItem", member});
+}
+
+// `{ 0 : contents }`
+TokenTree braced_field(TokenStream contents) {
+  TokenStream body;
+  body.push(Literal::usize_unsuffixed(0));
+  body.push(punct(':'));
+  body.extend(std::move(contents));
+  return group(Delimiter::Brace, std::move(body));
+}
+
+// `& [ item , item , ... ]`, every item followed by a comma.
+TokenStream slice(std::vector<OwnedFormatItem> items) {
+  TokenStream list;
+  for (OwnedFormatItem& item : items) {
+    std::move(item).append_to(list);
+    list.push(punct(','));
+  }
+  TokenStream reference;
+  reference.push(punct('&'));
+  reference.push(group(Delimiter::Bracket, std::move(list)));
+  return reference;
+}
+
+}  // namespace
+
+void OwnedFormatItem::append_to(TokenStream& stream) && {
+  struct Emit {
+    TokenStream& stream;
+    void operator()(Literal& literal) const {
+      append_member(stream, "Literal");
+      stream.push(group(Delimiter::Parenthesis, TokenStream(proc_macro::Literal::byte_string(literal.bytes))));
+    }
+    void operator()(component::Component& component) const {
+      append_member(stream, "Component");
+      stream.push(braced_field(into_token_stream(component)));
+    }
+    void operator()(Compound& compound) const {
+      append_member(stream, "Compound");
+      stream.push(braced_field(slice(std::move(compound.items))));
+    }
+    void operator()(Optional& optional) const {
+      append_member(stream, "Optional");
+      TokenStream reference;
+      reference.push(punct('&'));
+      std::move(*optional.item).append_to(reference);
+      stream.push(braced_field(std::move(reference)));
+    }
+    void operator()(First& first) const {
+      append_member(stream, "First");
+      stream.push(braced_field(slice(std::move(first.items))));
+    }
+  };
+  std::visit(Emit{stream}, value);
+}
+
+}  // namespace zendal_macros::format_description::public_

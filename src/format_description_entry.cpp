@@ -1,0 +1,99 @@
+// The body of format_description!: the `version = N,` prefix, the string
+// literal, the compiled description and the emitted table.
+#include "src/format_description/mod.hpp"
+#include "src/format_description/public/mod.hpp"
+#include "src/helpers/mod.hpp"
+#include "src/lib.hpp"
+#include "src/to_tokens.hpp"
+
+namespace zendal_macros {
+
+using format_description::FormatDescriptionVersion;
+
+namespace {
+
+Error custom_at(std::string_view message, std::optional<Span> span) { return Custom{message, span, span}; }
+
+// `use ::zendal::format_description::{*, modifier::*};`
+void append_use_declaration(TokenStream& stream) {
+  stream.push(ident("use"));
+  append_path(stream, {"zendal", "format_description"});
+  append_path_sep(stream);
+  TokenStream imports;
+  imports.push(punct('*'));
+  imports.push(punct(','));
+  imports.push(ident("modifier"));
+  append_path_sep(imports);
+  imports.push(punct('*'));
+  stream.push(group(Delimiter::Brace, std::move(imports)));
+  stream.push(punct(';'));
+}
+
+// const { use ...; &[item, ...] as &[BorrowedFormatItem] }
+TokenStream emit_table(std::vector<format_description::public_::OwnedFormatItem> items) {
+  TokenStream list;
+  for (auto& item : items) {
+    std::move(item).append_to(list);
+    list.push(punct(','));
+  }
+  TokenStream block;
+  append_use_declaration(block);
+  block.push(punct('&'));
+  block.push(group(Delimiter::Bracket, std::move(list)));
+  block.push(ident("as"));
+  block.push(punct('&'));
+  block.push(group(Delimiter::Bracket, TokenStream(ident("BorrowedFormatItem"))));
+
+  TokenStream out;
+  out.push(ident("const"));
+  out.push(group(Delimiter::Brace, std::move(block)));
+  return out;
+}
+
+}  // namespace
+
+// prefix ::= ( 'version' '=' ( '1' | '2' ) ',' )?
+MacroResult<std::optional<FormatDescriptionVersion>> parse_format_description_version(Cursor& cursor) {
+  const TokenTree* first = cursor.peek();
+  if (first == nullptr) return Error(ExpectedStringLiteral{});
+  const proc_macro::Ident* keyword = first->as_ident();
+  if (keyword == nullptr || keyword->to_string() != "version") return std::optional<FormatDescriptionVersion>();
+  (void)cursor.next();
+
+  const TokenTree* equals = cursor.peek();
+  if (equals == nullptr) return custom_at("expected `=`", std::nullopt);
+  const proc_macro::Punct* punct = equals->as_punct();
+  if (punct == nullptr || punct->as_char() != '=') return custom_at("expected `=`", equals->span());
+  (void)cursor.next();
+
+  const std::optional<TokenTree> number = cursor.next();
+  if (!number) return custom_at("expected 1 or 2", std::nullopt);
+  const proc_macro::Literal* literal = number->as_literal();
+  if (literal == nullptr) return custom_at("expected 1 or 2", number->span());
+  std::optional<FormatDescriptionVersion> version;
+  if (literal->to_string() == "1") {
+    version = FormatDescriptionVersion::V1;
+  } else if (literal->to_string() == "2") {
+    version = FormatDescriptionVersion::V2;
+  } else {
+    return custom_at("invalid format description version", literal->span());
+  }
+
+  MacroResult<Span> comma = helpers::consume_punct(',', cursor);
+  if (!comma) return std::move(comma.error());
+  return version;
+}
+
+MacroResult<TokenStream> format_description_body(TokenStream input) {
+  Cursor cursor(std::move(input));
+  MacroResult<std::optional<FormatDescriptionVersion>> version = parse_format_description_version(cursor);
+  if (!version) return std::move(version.error());
+  auto literal = helpers::get_string_literal(std::move(cursor));
+  if (!literal) return std::move(literal.error());
+  const auto& [literal_span, bytes] = literal.value();
+  auto items = format_description::parse_with_version(version.value(), bytes, literal_span);
+  if (!items) return std::move(items.error());
+  return emit_table(std::move(items.value()));
+}
+
+}  // namespace zendal_macros

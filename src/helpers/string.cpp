@@ -1,0 +1,152 @@
+#include "src/helpers/string.hpp"
+
+#include <optional>
+
+namespace zendal_macros::helpers::string {
+
+namespace {
+
+enum class Form : std::uint8_t { Str, ByteStr };
+
+std::optional<std::uint8_t> hex_digit(std::uint8_t byte) noexcept {
+  if (byte >= '0' && byte <= '9') return static_cast<std::uint8_t>(byte - '0');
+  if (byte >= 'a' && byte <= 'f') return static_cast<std::uint8_t>(byte - 'a' + 10);
+  if (byte >= 'A' && byte <= 'F') return static_cast<std::uint8_t>(byte - 'A' + 10);
+  return std::nullopt;
+}
+
+// What a line continuation skips: the whitespace the compiler skips there, and
+// nothing else (other whitespace, such as U+00A0, stays in the value).
+constexpr bool is_continuation_whitespace(std::uint8_t byte) noexcept {
+  return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
+}
+
+void push_utf8(std::vector<std::uint8_t>& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<std::uint8_t>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<std::uint8_t>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The value of a quoted string or byte string, up to its closing quote. The
+// text is valid UTF-8, so copying the bytes of a character is decoding and
+// re-encoding it.
+std::vector<std::uint8_t> parse_cooked(std::string_view s, Form form) {
+  std::vector<std::uint8_t> out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const std::uint8_t first = byte(s, 0);
+    if (first == '"') break;  // a suffix after the closing quote is ignored
+    if (first == '\r') {
+      // only as the first half of CR LF
+      if (byte(s, 1) != '\n') unreachable("bare carriage return in string literal");
+      out.push_back('\n');
+      s.remove_prefix(2);
+      continue;
+    }
+    if (first != '\\') {
+      out.push_back(first);
+      s.remove_prefix(1);
+      continue;
+    }
+    if (s.size() < 2) unreachable("invalid escape");
+    const std::uint8_t escape = byte(s, 1);
+    s.remove_prefix(2);
+    switch (escape) {
+      case '\n':
+      case '\r':  // a line continuation
+        while (!s.empty() && is_continuation_whitespace(byte(s, 0))) s.remove_prefix(1);
+        break;
+      case '"': out.push_back('"'); break;
+      case '\'': out.push_back('\''); break;
+      case '0': out.push_back(0); break;
+      case '\\': out.push_back('\\'); break;
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case 't': out.push_back('\t'); break;
+      case 'x': {
+        auto [value, rest] = backslash_x(s);
+        if (form == Form::Str && value > 0x7F) unreachable("invalid hex escape");
+        out.push_back(value);
+        s = rest;
+        break;
+      }
+      case 'u': {
+        if (form == Form::ByteStr) unreachable("invalid escape");
+        auto [c, rest] = backslash_u(s);
+        push_utf8(out, c);
+        s = rest;
+        break;
+      }
+      default: unreachable("invalid escape");
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::pair<std::uint8_t, std::string_view> backslash_x(std::string_view rest) {
+  const std::optional<std::uint8_t> high = hex_digit(byte(rest, 0));
+  const std::optional<std::uint8_t> low = hex_digit(byte(rest, 1));
+  if (!high || !low) unreachable("invalid hex escape");
+  return {static_cast<std::uint8_t>(*high << 4 | *low), rest.substr(2)};
+}
+
+// '{' hex ( hex | '_' )* '}'
+std::pair<char32_t, std::string_view> backslash_u(std::string_view rest) {
+  if (byte(rest, 0) != '{') unreachable("invalid unicode escape");
+  std::size_t i = 1;
+  char32_t value = 0;
+  std::size_t digits = 0;
+  for (;; ++i) {
+    const std::uint8_t b = byte(rest, i);
+    if (b == '}' && digits > 0) break;
+    if (b == '_' && digits > 0) continue;
+    const std::optional<std::uint8_t> digit = hex_digit(b);
+    if (!digit || ++digits > 6) unreachable("invalid unicode escape");
+    value = value << 4 | *digit;
+  }
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) unreachable("invalid unicode escape");
+  return {value, rest.substr(i + 1)};
+}
+
+std::vector<std::uint8_t> parse_lit_str_cooked(std::string_view text) { return parse_cooked(text, Form::Str); }
+std::vector<std::uint8_t> parse_lit_byte_str_cooked(std::string_view text) {
+  return parse_cooked(text, Form::ByteStr);
+}
+
+// '#'* '"' bytes '"' '#'* suffix?, the value ending before the last quote
+std::vector<std::uint8_t> parse_lit_str_raw(std::string_view text) {
+  const std::size_t hashes = text.find_first_not_of('#');
+  const std::size_t close = text.rfind('"');
+  if (hashes == std::string_view::npos || byte(text, hashes) != '"' || close == std::string_view::npos ||
+      close <= hashes) {
+    unreachable("invalid raw string literal");
+  }
+  const std::string_view value = text.substr(hashes + 1, close - hashes - 1);
+  return {value.begin(), value.end()};
+}
+
+MacroResult<std::pair<Span, std::vector<std::uint8_t>>> parse(const proc_macro::Literal& literal) {
+  const Span span = literal.span();
+  const std::string_view text = literal.to_string();
+  if (byte(text, 0) == '"') return std::pair{span, parse_lit_str_cooked(text.substr(1))};
+  if (byte(text, 0) == 'b' && byte(text, 1) == '"') return std::pair{span, parse_lit_byte_str_cooked(text.substr(2))};
+  if (byte(text, 0) == 'r') return std::pair{span, parse_lit_str_raw(text.substr(1))};
+  if (byte(text, 0) == 'b' && byte(text, 1) == 'r') return std::pair{span, parse_lit_str_raw(text.substr(2))};
+  return Error(ExpectedStringLiteral{span, span});
+}
+
+}  // namespace zendal_macros::helpers::string
