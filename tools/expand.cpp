@@ -72,6 +72,16 @@ std::optional<Outcome> as_compile_error(const TokenStream& output, const proc_ma
   return outcome;
 }
 
+// What the compiler prints for a group it lexed from `text`.
+std::string compiler_text(const Group& group, std::string_view text, ByteRange range) {
+  std::vector<proc_macro::PrintToken> tokens;
+  tokens.push_back({proc_macro::PrintToken::Kind::Open, "", group.delimiter()});
+  std::vector<proc_macro::PrintToken> inside = proc_macro::print_tokens_of(text, range);
+  tokens.insert(tokens.end(), std::make_move_iterator(inside.begin()), std::make_move_iterator(inside.end()));
+  tokens.push_back({proc_macro::PrintToken::Kind::Close, "", group.delimiter()});
+  return proc_macro::print_tokens(tokens);
+}
+
 }  // namespace
 
 std::vector<Invocation> find_invocations(const TokenStream& file, const proc_macro::SourceMap& map) {
@@ -117,7 +127,7 @@ Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
       continue;
     }
     Group with_text = *group;
-    with_text.set_source_text(proc_macro::print_tokens(proc_macro::print_tokens_of(map.text(), *range)));
+    with_text.set_source_text(compiler_text(*group, map.text(), *range));
     input.push(std::move(with_text));
   }
 

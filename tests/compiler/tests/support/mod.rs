@@ -135,7 +135,7 @@ pub fn zendal_expand() -> Option<PathBuf> {
     if let Some(path) = std::env::var_os("ZENDAL_EXPAND") {
         return Some(PathBuf::from(path));
     }
-    let default = workspace_root().join("build/default/zendal-expand");
+    let default = workspace_root().join("build/debug/zendal-expand");
     default.exists().then_some(default)
 }
 
