@@ -70,7 +70,7 @@ class Input {
   // literal `-5`): a one-character punctuation text becomes a punctuation
   // token, anything else a literal with that text. The source text is the
   // tokens one space apart.
-  static Input hand_built(std::initializer_list<std::string_view> tokens) {
+  static Input hand_built(const std::vector<std::string_view>& tokens) {
     std::string text;
     for (std::string_view token : tokens) text += (text.empty() ? "" : " ") + std::string(token);
     return Input(std::string_view(text), tokens);
@@ -96,10 +96,10 @@ class Input {
   }
 
  private:
-  Input(std::string_view text, std::initializer_list<std::string_view> tokens)
+  Input(std::string_view text, const std::vector<std::string_view>& tokens)
       : map_("input.rs", std::string(text)), cursor_(build_tokens(map_, tokens)) {}
 
-  static TokenStream build_tokens(proc_macro::SourceMap& map, std::initializer_list<std::string_view> tokens) {
+  static TokenStream build_tokens(proc_macro::SourceMap& map, const std::vector<std::string_view>& tokens) {
     TokenStream stream;
     std::uint32_t offset = 0;
     for (std::string_view token : tokens) {
