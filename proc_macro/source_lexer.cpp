@@ -1013,14 +1013,13 @@ void StreamBuilder::punct(const Token& token) {
   }
 }
 
-// `'a` is a Joint `'` and the identifier `a`.
+// `'a` is a Joint `'` and the identifier `a`, both with the lifetime's span.
 void StreamBuilder::lifetime(const Token& token) {
-  std::uint32_t quote = token.range.begin;
+  Span span = map_.make_span(token.range);
   Punct punct('\'', Spacing::Joint);
-  punct.set_span(map_.make_span({quote, quote + 1}));
+  punct.set_span(span);
   push(punct);
-  ByteRange name{quote + 1, token.range.end};
-  push(Ident(slice(name), map_.make_span(name)));
+  push(Ident(slice({token.range.begin + 1, token.range.end}), span));
 }
 
 // `/// text` is `# [doc = " text"]`, `//! text` is `# ! [doc = " text"]`,
