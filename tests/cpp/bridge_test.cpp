@@ -1,0 +1,144 @@
+// The wire format and the C boundary: what crosses into and out of the
+// compiler, including malformed buffers, which must never crash.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/c_abi.hpp"
+#include "proc_macro/printer.hpp"
+#include "proc_macro/wire.hpp"
+
+namespace proc_macro {
+namespace {
+
+TokenStream sample_stream() {
+  TokenStream inner;
+  Punct joint(':', Spacing::Joint);
+  joint.set_span(Span::from_index(3));
+  inner.push(joint);
+  inner.push(Punct(':', Spacing::Alone));
+  inner.push(Ident("r#type", Span::from_index(0)));
+  inner.push(Literal::i32_unsuffixed(-5));
+  inner.push(Literal::string("a \"quoted\" é\n"));
+  TokenStream outer;
+  outer.push(Ident("const", Span::mixed_site()));
+  Group group(Delimiter::Brace, std::move(inner));
+  group.set_span(Span::from_index(41));
+  outer.push(group);
+  Group with_text(Delimiter::Parenthesis, TokenStream());
+  with_text.set_source_text("(a, b)");
+  outer.push(with_text);
+  return outer;
+}
+
+// Every property that crosses the wire, spelled out.
+std::string describe(const TokenStream& stream) {
+  std::string out;
+  for (const TokenTree& tree : stream) {
+    out += "<" + std::to_string(tree.span().raw()) + ">";
+    if (const Group* group = tree.as_group()) {
+      out += "G" + std::to_string(static_cast<int>(group->delimiter()));
+      if (group->source_text() != nullptr) out += "`" + *group->source_text() + "`";
+      out += "[" + describe(group->stream()) + "]";
+    } else if (const Punct* punct = tree.as_punct()) {
+      out += std::string("P") + punct->as_char() + (punct->spacing() == Spacing::Joint ? "j" : "a");
+    } else if (const Literal* literal = tree.as_literal()) {
+      out += "L" + literal->to_string();
+    } else {
+      out += "I" + tree.to_string();
+    }
+    out += " ";
+  }
+  return out;
+}
+
+TEST(Wire, RoundTripsEveryKindOfTree) {
+  const TokenStream original = sample_stream();
+  const std::vector<std::uint8_t> bytes = wire::encode(original);
+  wire::Decoded decoded = wire::decode(bytes);
+  ASSERT_FALSE(decoded.error) << decoded.error->message;
+  EXPECT_EQ(describe(decoded.stream), describe(original));
+}
+
+TEST(Wire, DeepNestingNeitherRecursesNorCrashes) {
+  TokenStream stream;
+  for (int depth = 0; depth < 100'000; ++depth) {
+    TokenStream outer;
+    outer.push(Group(Delimiter::Bracket, std::move(stream)));
+    stream = std::move(outer);
+  }
+  const std::vector<std::uint8_t> bytes = wire::encode(stream);
+  wire::Decoded decoded = wire::decode(bytes);
+  ASSERT_FALSE(decoded.error);
+  EXPECT_EQ(decoded.stream.size(), 1u);
+}
+
+TEST(Wire, MalformedBuffersAreReportedNeverRead) {
+  const std::vector<std::uint8_t> good = wire::encode(sample_stream());
+  // Every truncation, and every single-byte corruption, decodes to an error
+  // or to some stream, without reading out of bounds (the sanitizers check).
+  for (std::size_t length = 0; length < good.size(); ++length) {
+    const std::vector<std::uint8_t> truncated(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+    EXPECT_TRUE(wire::decode(truncated).error.has_value()) << "length " << length;
+  }
+  for (std::size_t at = 0; at < good.size(); ++at) {
+    for (std::uint8_t value : {0x00, 0x03, 0x7F, 0xFF}) {
+      std::vector<std::uint8_t> corrupted = good;
+      corrupted[at] = value;
+      (void)wire::decode(corrupted);
+    }
+  }
+  std::vector<std::uint8_t> huge_count = {'Z', 'M', 'W', wire::version, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(wire::decode(huge_count).error->message, "truncated token stream");
+  std::vector<std::uint8_t> other_version = {'Z', 'M', 'W', 9, 0, 0, 0, 0};
+  EXPECT_EQ(wire::decode(other_version).error->message, "unsupported token stream version 9");
+  std::vector<std::uint8_t> trailing = wire::encode(TokenStream());
+  trailing.push_back(0);
+  EXPECT_EQ(wire::decode(trailing).error->message, "trailing bytes after token stream");
+}
+
+struct Expansion {
+  std::int32_t status;
+  std::string output;  // a message, or the printed expansion
+};
+
+Expansion call(std::string_view name, const std::vector<std::uint8_t>& input) {
+  zendal_macros_v1_buffer buffer{};
+  const std::int32_t status = zendal_macros_v1_expand(reinterpret_cast<const std::uint8_t*>(name.data()), name.size(),
+                                                      input.data(), input.size(), &buffer);
+  Expansion result{status, {}};
+  if (status == zendal_macros_v1_ok) {
+    wire::Decoded decoded = wire::decode({buffer.data, buffer.length});
+    result.output = decoded.error ? "undecodable: " + decoded.error->message : print_stream(decoded.stream);
+  } else if (buffer.data != nullptr) {
+    result.output.assign(reinterpret_cast<const char*>(buffer.data), buffer.length);
+  }
+  zendal_macros_v1_free_buffer(buffer);
+  return result;
+}
+
+TEST(CBoundary, ExpandsOneInvocation) {
+  TokenStream input;
+  input.push(Ident("UTC", Span::from_index(0)));
+  const Expansion result = call("offset", wire::encode(input));
+  ASSERT_EQ(result.status, zendal_macros_v1_ok) << result.output;
+  EXPECT_EQ(result.output, "const { unsafe { :: zendal :: UtcOffset :: __from_hms_unchecked(0, 0, 0,) } }");
+}
+
+TEST(CBoundary, UnknownMacrosAndMalformedInputArePanicsWithAMessage) {
+  const Expansion unknown = call("dates", wire::encode(TokenStream()));
+  EXPECT_EQ(unknown.status, zendal_macros_v1_panic);
+  EXPECT_EQ(unknown.output, "internal error: no macro named `dates`");
+
+  const Expansion malformed = call("date", {'Z', 'M', 'W'});
+  EXPECT_EQ(malformed.status, zendal_macros_v1_panic);
+  EXPECT_EQ(malformed.output, "internal error: malformed macro input: not a token stream");
+
+  EXPECT_EQ(zendal_macros_v1_expand(nullptr, 0, nullptr, 0, nullptr), zendal_macros_v1_out_of_memory);
+}
+
+}  // namespace
+}  // namespace proc_macro
