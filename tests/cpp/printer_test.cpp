@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "proc_macro/source_lexer.hpp"
 
 namespace proc_macro {
 namespace {
@@ -189,6 +193,51 @@ TEST(PrintTokens, DeepNestingDoesNotRecurse) {
   constexpr int depth = 100000;
   Tokens tokens = concat({repeat(open('('), depth), repeat(close('('), depth)});
   EXPECT_EQ(print_tokens(tokens), std::string(depth, '(') + std::string(depth, ')'));
+}
+
+// Source text to the compiler's text of the group it forms, through the
+// source lexer: the group's delimiters come from the bridge, so the open one
+// is Alone whatever follows it in the source.
+std::string print_source_group(std::string_view text) {
+  Delimiter delimiter = delimiter_of(text.front());
+  Tokens tokens{{PrintToken::Kind::Open, {}, delimiter, A}};
+  Tokens inside = print_tokens_of(text, {0, static_cast<std::uint32_t>(text.size())});
+  tokens.insert(tokens.end(), inside.begin(), inside.end());
+  tokens.push_back({PrintToken::Kind::Close, {}, delimiter, A});
+  return print_tokens(tokens);
+}
+
+TEST(PrintTokens, SourceGroupsAsTheCompilerPrintsThem) {
+  struct Case {
+    const char* source;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"(a , b ; c . d ( e ) , 'f , 1 ;)",
+       "(a, b; c.d(e), 'f, 1;)"},
+      {"(foo (x) if (x) fn (x) m ! (y) # [attr] $ x . 0)",
+       "(foo(x) if (x) fn(x) m! (y) #[attr] $x.0)"},
+      {"(x/* comment */+ y // line comment\n - z)",
+       "(x + y - z)"},
+      {"{a }",
+       "{ a }"},
+      {"({a } { a} {} { b /// doc\n})",
+       "({a} { a } {}\n{\n    b /// doc\n\n})"},
+      {"(/** block */ x /// line\n y)",
+       "(/** block */\n x /// line\ny)"},
+      {"(&'a x::<T> ..= y -> z |= w)",
+       "(&'a x::<T> ..= y -> z |= w)"},
+      {"[-1 , - 1 , 1.5e3f64 , b'x' , \"a b\" , r#\"r\"#]",
+       "[-1, - 1, 1.5e3f64, b'x', \"a b\", r#\"r\"#]"},
+      {"{ let x = match y { Some (v) => v , None => return } ; x . map (| v | v + 1) . collect :: < Vec < _ > > () }",
+       "{\n    let x = match y { Some(v) => v, None => return };\n    x.map(| v | v + 1).collect :: < Vec < _ > > ()\n}"},
+      {"(w0 , w1 , w2 , w3 , w4 , w5 , w6 , w7 , w8 , w9 , w10 , w11 , w12 , w13 , w14 , w15 , w16 , w17 , w18 , w19 , w20 , w21 , w22 , w23 , w24 , w25 , w26 , w27 , w28 , w29 ,)",
+       "(w0, w1, w2, w3, w4, w5, w6, w7, w8, w9, w10, w11, w12, w13, w14, w15, w16,\nw17, w18, w19, w20, w21, w22, w23, w24, w25, w26, w27, w28, w29,)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(print_source_group(c.source), c.expected);
+  }
 }
 
 // Streams a macro builds.
