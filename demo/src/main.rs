@@ -28,6 +28,21 @@ fn show_offset(offset: UtcOffset) -> String {
     format!("{hours:+03}:{:02}:{:02}", minutes.abs(), seconds.abs())
 }
 
+/// A format item as a reader would describe it: literal bytes as text,
+/// components and nested items by their debug form.
+fn show_item(item: &BorrowedFormatItem<'_>) -> String {
+    match item {
+        BorrowedFormatItem::Literal(bytes) => format!("literal {:?}", String::from_utf8_lossy(bytes)),
+        BorrowedFormatItem::Component(component) => format!("{component:?}"),
+        BorrowedFormatItem::Optional(inner) => format!("optional {}", show_item(inner)),
+        BorrowedFormatItem::Compound(items) | BorrowedFormatItem::First(items) => {
+            let kind = if matches!(item, BorrowedFormatItem::First(_)) { "first of" } else { "all of" };
+            let parts: Vec<String> = items.iter().map(show_item).collect();
+            format!("{kind} [{}]", parts.join(", "))
+        }
+    }
+}
+
 fn main() {
     println!("date!(2024-02-29)               {}", show_date(LEAP_DAY));
     println!("date!(2020-W 53-5)              {}", show_date(WEEK_DATE));
@@ -51,10 +66,10 @@ fn main() {
     );
     println!("format_description!(\"[year]-[month]-[day]\")");
     for item in ISO_DATE {
-        println!("    {item:?}");
+        println!("    {}", show_item(item));
     }
     println!("format_description!(version = 2, ...) has {} items", LOG_LINE.len());
     for item in LOG_LINE {
-        println!("    {item:?}");
+        println!("    {}", show_item(item));
     }
 }
