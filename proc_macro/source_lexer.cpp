@@ -337,8 +337,8 @@ TokenKind Scanner::line_comment(std::uint32_t start) {
   bump();
   bool outer = first() == '/' && second() != '/';
   bool inner = first() == '!';
-  std::size_t newline = text_.find('\n', pos_);
-  pos_ = newline == std::string_view::npos || newline > end_ ? end_ : static_cast<std::uint32_t>(newline);
+  std::size_t newline = slice(pos_, end_).find('\n');
+  pos_ = newline == std::string_view::npos ? end_ : pos_ + static_cast<std::uint32_t>(newline);
   if (pos_ < end_ && pos_ > start && text_[pos_ - 1] == '\r') --pos_;  // the CR of a CRLF is no part of it
   if (!outer && !inner) return TokenKind::Comment;
   if (!check_bare_cr(start, pos_, "bare CR not allowed in doc-comment")) return TokenKind::Error;
@@ -542,12 +542,12 @@ TokenKind Scanner::raw_string(std::uint32_t start, Quote quote) {
   std::uint32_t contents_begin = pos_;
   std::uint32_t contents_end;
   for (;;) {
-    std::size_t quote_pos = text_.find('"', pos_);
-    if (quote_pos == std::string_view::npos || quote_pos >= end_) {
+    std::size_t quote_pos = slice(pos_, end_).find('"');
+    if (quote_pos == std::string_view::npos) {
       pos_ = end_;
       return fail("unterminated raw string", {start, start});
     }
-    contents_end = static_cast<std::uint32_t>(quote_pos);
+    contents_end = pos_ + static_cast<std::uint32_t>(quote_pos);
     pos_ = contents_end + 1;
     std::uint32_t closing = 0;
     while (closing < hashes && first() == '#') {
@@ -671,9 +671,10 @@ bool Scanner::check_integer_digits(std::uint32_t start, unsigned base, std::uint
 
 // A CR is allowed only as part of a CRLF line break.
 bool Scanner::check_bare_cr(std::uint32_t begin, std::uint32_t end, const char* message) {
-  for (std::size_t i = text_.find('\r', begin); i < end; i = text_.find('\r', i + 1)) {
-    if (i + 1 >= text_.size() || text_[i + 1] != '\n') {
-      auto at = static_cast<std::uint32_t>(i);
+  std::string_view token = slice(begin, end);
+  for (std::size_t i = token.find('\r'); i != std::string_view::npos; i = token.find('\r', i + 1)) {
+    auto at = static_cast<std::uint32_t>(begin + i);
+    if (peek_at(at + 1) != '\n') {
       fail(message, {at, at + 1});
       return false;
     }
