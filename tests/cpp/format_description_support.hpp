@@ -1,0 +1,123 @@
+// Test support for the format-description compiler: descriptions compiled
+// from their decoded bytes, whole invocations lexed from source text, and
+// emitted tokens rendered one space apart.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "proc_macro/source_lexer.hpp"
+#include "proc_macro/source_map.hpp"
+#include "src/error.hpp"
+#include "src/format_description/mod.hpp"
+#include "src/format_description/public/mod.hpp"
+#include "src/lib.hpp"
+
+namespace zendal_macros::testing {
+
+using format_description::FormatDescriptionVersion;
+
+inline constexpr FormatDescriptionVersion V1 = FormatDescriptionVersion::V1;
+inline constexpr FormatDescriptionVersion V2 = FormatDescriptionVersion::V2;
+
+// A span no real input has, standing for the description's string literal.
+inline constexpr proc_macro::Span test_literal_span = proc_macro::Span::from_index(7);
+
+inline format_description::Bytes bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+inline std::string text_of(format_description::Bytes bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Tokens one space apart; a Joint punctuation character glued to the next
+// one (`::`); groups with their delimiters, `( )` when empty; a group without
+// delimiters as «…».
+inline std::string render(const TokenStream& stream) {
+  std::string out;
+  bool glue = true;
+  for (const TokenTree& tree : stream) {
+    if (!glue) out += ' ';
+    glue = false;
+    if (const auto* group = tree.as_group()) {
+      const std::string inner = render(group->stream());
+      switch (group->delimiter()) {
+        case Delimiter::Parenthesis: out += inner.empty() ? "( )" : "( " + inner + " )"; break;
+        case Delimiter::Brace: out += inner.empty() ? "{ }" : "{ " + inner + " }"; break;
+        case Delimiter::Bracket: out += inner.empty() ? "[ ]" : "[ " + inner + " ]"; break;
+        case Delimiter::None: out += "«" + inner + "»"; break;
+      }
+    } else {
+      out += tree.to_string();
+      const auto* punct = tree.as_punct();
+      glue = punct != nullptr && punct->spacing() == Spacing::Joint;
+    }
+  }
+  return out;
+}
+
+// Each top-level item's emitted expression, or the error's message.
+struct Compiled {
+  std::vector<std::string> items;
+  std::optional<std::string> error;
+};
+
+inline Compiled compile(FormatDescriptionVersion version, std::string_view description) {
+  auto result = format_description::parse(version, bytes_of(description), test_literal_span);
+  if (!result) {
+    const Error& error = result.error();
+    // Every description error is reported over the whole literal.
+    EXPECT_EQ(error.span_start(), test_literal_span) << description;
+    EXPECT_EQ(error.span_end(), test_literal_span) << description;
+    return {{}, error.to_string()};
+  }
+  Compiled compiled;
+  for (auto& item : result.value()) compiled.items.push_back(render(into_token_stream(std::move(item))));
+  return compiled;
+}
+
+// The one emitted item of a description, or "error: message".
+inline std::string compile_one(FormatDescriptionVersion version, std::string_view description) {
+  Compiled compiled = compile(version, description);
+  if (compiled.error) return "error: " + *compiled.error;
+  if (compiled.items.size() != 1) return "got " + std::to_string(compiled.items.size()) + " items";
+  return compiled.items.front();
+}
+
+// The message of a description that must fail, or "ok".
+inline std::string error_of(FormatDescriptionVersion version, std::string_view description) {
+  Compiled compiled = compile(version, description);
+  return compiled.error ? *compiled.error : "ok";
+}
+
+// A whole `format_description!` invocation's input lexed from source text.
+struct Expansion {
+  std::string tokens;    // the emitted table, when it compiled
+  std::string message;   // otherwise the error's message
+  std::string reported;  // and the source text it is reported over ("<invocation>" without a span)
+};
+
+inline Expansion expand(std::string_view input) {
+  proc_macro::SourceMap map("input.rs", std::string(input));
+  proc_macro::LexResult lexed = proc_macro::lex(map);
+  if (lexed.error) {
+    ADD_FAILURE() << "the test input does not lex: " << lexed.error->message;
+    return {};
+  }
+  MacroResult<TokenStream> result = format_description_body(std::move(lexed.stream));
+  if (result) return {render(result.value()), "", ""};
+  const Error& error = result.error();
+  const auto start = map.range(error.span_start());
+  const auto end = map.range(error.span_end());
+  std::string reported = "<invocation>";
+  if (start && end) reported = std::string(map.text().substr(start->begin, end->end - start->begin));
+  return {"", error.to_string(), reported};
+}
+
+}  // namespace zendal_macros::testing
