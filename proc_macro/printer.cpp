@@ -11,8 +11,11 @@
 // indent 0. A parenthesis or bracket group is its open delimiter, its contents
 // in such a box, then its close delimiter. A brace group is a consistent box
 // of indent 4 holding `{`, a break, the contents' box, a break that goes back
-// 4 columns, and `}`. A none-delimited group is its contents' box alone. A
-// doc comment is followed by a forced line break.
+// 4 columns, and `}`; the two breaks are there only when the contents are not
+// empty and the `{` has Alone spacing (the compiler gives the outermost group
+// of a macro's input Alone delimiters; nested ones keep their source spacing,
+// so `{a}` inside a group prints as written). A none-delimited group is its
+// contents' box alone. A doc comment is followed by a forced line break.
 #include "proc_macro/printer.hpp"
 
 #include <algorithm>
