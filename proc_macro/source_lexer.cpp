@@ -165,6 +165,7 @@ std::optional<std::uint32_t> invalid_utf8_offset(std::string_view text) {
 }
 
 // The text of a token as the compiler sees it: its source lines end in LF.
+// (Identifiers and lifetimes are also put in NFC, as the compiler keeps them.)
 std::string normalized(std::string_view text) {
   if (text.find('\r') == std::string_view::npos) return std::string(text);
   std::string out;
@@ -984,7 +985,7 @@ LexResult StreamBuilder::run(std::uint32_t begin) {
         return {std::move(frames_.back().stream), std::nullopt};
       }
       case TokenKind::Error: return {{}, reader.error()};
-      case TokenKind::Ident: push(Ident(slice(token.range), map_.make_span(token.range))); break;
+      case TokenKind::Ident: push(Ident(unicode::nfc(slice(token.range)), map_.make_span(token.range))); break;
       case TokenKind::Literal:
         push(Literal::from_source(normalized(slice(token.range)), map_.make_span(token.range)));
         break;
@@ -1020,7 +1021,7 @@ void StreamBuilder::lifetime(const Token& token) {
   Punct punct('\'', Spacing::Joint);
   punct.set_span(span);
   push(punct);
-  push(Ident(slice({token.range.begin + 1, token.range.end}), span));
+  push(Ident(unicode::nfc(slice({token.range.begin + 1, token.range.end})), span));
 }
 
 // `/// text` is `# [doc = " text"]`, `//! text` is `# ! [doc = " text"]`,
@@ -1102,8 +1103,11 @@ std::vector<PrintToken> print_tokens_of(std::string_view text, ByteRange group_r
   for (Token token = reader.next(); token.kind != TokenKind::End && token.kind != TokenKind::Error;
        token = reader.next()) {
     PrintToken out{print_kind(token.kind), {}, token.delimiter, token.spacing};
-    if (token.kind != TokenKind::Open && token.kind != TokenKind::Close) {
-      out.text = normalized(text.substr(token.range.begin, token.range.end - token.range.begin));
+    std::string_view written = text.substr(token.range.begin, token.range.end - token.range.begin);
+    if (token.kind == TokenKind::Ident || token.kind == TokenKind::Lifetime) {
+      out.text = unicode::nfc(written);
+    } else if (token.kind != TokenKind::Open && token.kind != TokenKind::Close) {
+      out.text = normalized(written);
     }
     tokens.push_back(std::move(out));
   }

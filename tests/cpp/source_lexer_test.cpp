@@ -60,7 +60,12 @@ TEST(SourceLexer, Identifiers) {
   expect_tokens({
       {"fn _x x1 _", "ident:fn@0-2 ident:_x@3-5 ident:x1@6-8 ident:_@9-10"},
       {"r#match r#fn r#x", "ident:r#match@0-7 ident:r#fn@8-12 ident:r#x@13-16"},
-      {"é_ident über ﬁx a\u0301", "ident:é_ident@0-8 ident:über@9-14 ident:ﬁx@15-19 ident:a\u0301@20-23"},
+      {"é_ident über ﬁx", "ident:é_ident@0-8 ident:über@9-14 ident:ﬁx@15-19"},
+      // Identifiers and lifetimes are kept in NFC: composed, reordered, Hangul
+      // jamo joined, singletons replaced; literal suffixes stay as written.
+      {"e\u0301 \u212B a\u0307\u0323 \u1100\u1161\u11A8 'e\u0301 r#e\u0301 1xe\u0301",
+       "ident:\u00E9@0-3 ident:\u00C5@4-7 ident:\u1EA1\u0307@8-13 ident:\uAC01@14-23 "
+       "punct:':joint@24-28 ident:\u00E9@24-28 ident:r#\u00E9@29-34 lit:1xe\u0301@35-40"},
       // Letters new in recent Unicode versions (Ol Onal, Beria Erfe).
       {"\U0001E5D0 \U00016EA0", "ident:\U0001E5D0@0-4 ident:\U00016EA0@5-9"},
       // The literal prefixes, as plain identifiers.
@@ -384,6 +389,7 @@ TEST(SourceLexer, PrintTokensOfGroup) {
       {"(1.. 'r#a, \"s\"x/* c */;)", "lit:1:joint punct:..:alone lifetime:'r#a:joint punct:,:alone "
                                      "lit:\"s\"x:alone punct:;:alone"},
       {"(a\r\n\"b\r\nc\"+)", "ident:a:alone lit:\"b\nc\":joint punct:+:alone"},
+      {"(e\u0301 'e\u0301)", "ident:\u00E9:alone lifetime:'\u00E9:alone"},
       {"()", ""},
   };
   for (const Case& c : cases) {
