@@ -34,7 +34,7 @@ struct PrintToken {
   std::string text;  // empty for Open and Close
   Delimiter delimiter = Delimiter::None;
   // For Close: the spacing after the closing delimiter. For Open: after the
-  // opening one (the printer does not consult it).
+  // opening one; a brace group prints `{ a }` only when its `{` is Alone.
   PrintSpacing spacing = PrintSpacing::Alone;
 };
 

@@ -24,6 +24,9 @@ fn literal_errors() {
             case("date!(2024-01-01 [a, b])", "unexpected token: [a, b]", "[a, b]"),
             case("date!(2024-01-01 [a,b])", "unexpected token: [a,b]", "[a,b]"),
             case("date!(2024-01-01 {a  b})", "unexpected token: { a b }", "{a  b}"),
+            case("date!(2024-01-01 (+05))", "unexpected token: (+05)", "(+05)"),
+            case("date!(2024-01-01 (a.. b, {x}))", "unexpected token: (a.. b, {x})", "(a.. b, {x})"),
+            case("date!(2024-01-01 (f (x) /* c */ ::y))", "unexpected token: (f(x) ::y)", "(f (x) /* c */ ::y)"),
             // dates
             case("date!(2023-02-29)", "invalid component: day was 29", "29"),
             case("date!(2023-366)", "invalid component: ordinal was 366", "366"),
