@@ -28,12 +28,6 @@ std::optional<Error> check_depth(std::size_t depth, Location at) {
 constexpr std::string_view unbalanced_escaped_bracket =
     "brackets do not balance: version 1 reads `[[` as an escaped bracket";
 
-// Errors that a failing alternative of `first` passes on instead of ending
-// the list quietly: neither means that the list of alternatives is over.
-bool ends_first(const Error& error) noexcept {
-  return error.message != nesting_too_deep && error.message != unbalanced_escaped_bracket;
-}
-
 }  // namespace
 
 std::optional<StageResult<Item>> Parser::next() { return parse_item(false, 0); }
@@ -89,17 +83,15 @@ StageResult<Item> Parser::parse_optional(Location opening_bracket, std::size_t d
 }
 
 // first ::= 'first' whitespace nested* ']'
-// The list ends at the first alternative that fails to parse; its error is
-// dropped, unless it is one that does not mean the list is over.
+// The list ends where no `[` follows. An alternative that fails after its `[`
+// is an error: dropping it would leave the parser inside that alternative's
+// brackets, reading the rest of the description out of place.
 StageResult<Item> Parser::parse_first(Location opening_bracket, std::size_t depth) {
   if (!lexed_.next_if_whitespace()) return opening_bracket.error("expected whitespace after `first`");
   std::vector<NestedFormatDescription> alternatives;
-  while (true) {
-    StageResult<NestedFormatDescription> nested = parse_nested(opening_bracket, depth + 1);
-    if (!nested) {
-      if (!ends_first(nested.error())) return std::move(nested.error());
-      break;
-    }
+  while (const std::optional<Location> nested_opening = lexed_.next_if_opening_bracket()) {
+    StageResult<NestedFormatDescription> nested = parse_nested_rest(*nested_opening, depth + 1);
+    if (!nested) return std::move(nested.error());
     alternatives.push_back(std::move(nested.value()));
   }
   const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
@@ -133,14 +125,19 @@ StageResult<Item> Parser::parse_modifiers(Spanned<Bytes> name) {
 StageResult<NestedFormatDescription> Parser::parse_nested(Location last_location, std::size_t depth) {
   const std::optional<Location> opening_bracket = lexed_.next_if_opening_bracket();
   if (!opening_bracket) return last_location.error("expected opening bracket");
-  if (auto too_deep = check_depth(depth, *opening_bracket)) return *too_deep;
+  return parse_nested_rest(*opening_bracket, depth);
+}
+
+// What follows a nested description's '[': item* ']' whitespace?
+StageResult<NestedFormatDescription> Parser::parse_nested_rest(Location opening_bracket, std::size_t depth) {
+  if (auto too_deep = check_depth(depth, opening_bracket)) return *too_deep;
   NestedFormatDescription nested;
   while (std::optional<StageResult<Item>> item = parse_item(true, depth)) {
     if (!*item) return std::move(item->error());
     nested.items.push_back(std::move(item->value()));
   }
   const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
-  if (!closing_bracket) return opening_bracket->error("unclosed bracket");
+  if (!closing_bracket) return opening_bracket.error("unclosed bracket");
   unused(*closing_bracket);
   if (auto trailing = lexed_.next_if_whitespace()) unused(*trailing);
   return nested;

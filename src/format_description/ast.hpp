@@ -71,6 +71,7 @@ class Parser {
   StageResult<Item> parse_first(Location opening_bracket, std::size_t depth);
   StageResult<Item> parse_modifiers(Spanned<Bytes> name);
   StageResult<NestedFormatDescription> parse_nested(Location last_location, std::size_t depth);
+  StageResult<NestedFormatDescription> parse_nested_rest(Location opening_bracket, std::size_t depth);
 
   FormatDescriptionVersion version_;
   lexer::Lexed lexed_;

@@ -113,3 +113,32 @@ TEST(FormatDescriptionNesting, DeepestDescriptionNeedsLittleStack) {
 
 }  // namespace
 }  // namespace zendal_macros::testing
+
+namespace zendal_macros::testing {
+namespace {
+
+// Every description of up to five pieces drawn from brackets, whitespace, a
+// backslash, text and the openings of the two groups compiles or fails with
+// an error, in both versions: none reaches an internal error.
+TEST(FormatDescriptionNesting, NoInputReachesAnInternalError) {
+  constexpr std::string_view pieces[] = {"[", "]", " ", "\\", "x", "[optional ", "[first "};
+  constexpr std::size_t count = std::size(pieces);
+  for (std::size_t length = 0; length <= 5; ++length) {
+    std::size_t total = 1;
+    for (std::size_t i = 0; i < length; ++i) total *= count;
+    for (std::size_t n = 0; n < total; ++n) {
+      std::string description;
+      for (std::size_t i = 0, rest = n; i < length; ++i, rest /= count) description += pieces[rest % count];
+      for (auto version : {V1, V2}) {
+        try {
+          (void)format_description::parse(version, bytes_of(description), test_literal_span);
+        } catch (const InternalError& error) {
+          ADD_FAILURE() << error.what() << " for v" << (version == V1 ? 1 : 2) << " " << description;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zendal_macros::testing

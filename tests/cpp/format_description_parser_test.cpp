@@ -130,8 +130,11 @@ TEST(FormatDescriptionParser, Errors) {
       {V1, "[optional [x]", "error: unclosed bracket"},
       {V1, "[optional [x", "error: unclosed bracket"},
       {V1, "[first [a] x]", "error: unclosed bracket"},
-      // an error inside an alternative ends the list; what follows is then unclosed
-      {V2, "[first [a] [\\n]]", "error: unclosed bracket"},
+      // an alternative that fails after its `[` is reported, not dropped
+      {V2, "[first [a] [\\n]]", "error: invalid escape sequence"},
+      {V2, "[first [[]]", "error: expected component name"},
+      {V1, "[first [a] [[optional ]]]", "error: expected opening bracket"},
+      {V1, "[first [a] [b", "error: unclosed bracket"},
   });
 }
 
