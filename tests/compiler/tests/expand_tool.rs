@@ -1,0 +1,63 @@
+//! zendal-expand's default and --check modes against the real compiler: the
+//! expanded text compiles to the same program, and diagnostics come in the
+//! compiler's layout.
+
+mod support;
+
+use std::process::Command;
+
+const PROGRAM: &str = r#"use zendal::macros::{date, datetime, format_description, offset, time, utc_datetime};
+
+fn main() {
+    let date = zendal::macros::date!(2024-02-29);
+    let time = time!(1:30:15.25 pm);
+    let offset = offset!(-05:30);
+    let local = datetime!(2020-W 53-5 12:00);
+    let fixed = datetime!(2024-01-01 0:00 UTC);
+    let utc = utc_datetime!(2024-366 23:59:59.999999999);
+    let table = format_description!(version = 2, "[year]-[month repr:short] [optional [\\[[hour]\\]]] [ignore count:3]");
+    let nested = [format_description!("[first [a] [b[day]]]"), format_description!("")];
+    println!("{date:?} {time:?} {offset:?}");
+    println!("{local:?} {fixed:?} {utc:?}");
+    println!("{table:?} {nested:?}");
+}
+"#;
+
+#[test]
+fn expanded_text_compiles_to_the_same_program() {
+    let Some(tool) = support::zendal_expand() else {
+        eprintln!("note: zendal-expand not built; skipping");
+        return;
+    };
+    let original = support::scratch_crate("expand_original", PROGRAM);
+    let expected = support::run(&original, "expand_original");
+
+    let output = Command::new(&tool).arg(original.join("src/main.rs")).output().expect("zendal-expand runs");
+    assert!(output.status.success(), "{}", String::from_utf8_lossy(&output.stderr));
+    let expanded_source = String::from_utf8(output.stdout).expect("UTF-8");
+    assert!(!expanded_source.contains("date!"), "every invocation is expanded:\n{expanded_source}");
+    let expanded = support::scratch_crate("expand_expanded", &expanded_source);
+    assert_eq!(support::run(&expanded, "expand_expanded"), expected);
+    let _ = std::fs::remove_dir_all(original);
+    let _ = std::fs::remove_dir_all(expanded);
+}
+
+#[test]
+fn check_reports_in_the_compilers_layout() {
+    let Some(tool) = support::zendal_expand() else {
+        eprintln!("note: zendal-expand not built; skipping");
+        return;
+    };
+    let dir = support::scratch_crate("expand_check", "fn main() {\n    let _ = zendal::macros::date!(2023-02-29);\n}\n");
+    std::fs::write(dir.join("src/fine.rs"), "const T: zendal::Time = zendal::macros::time!(12:00);\n").unwrap();
+    let output = Command::new(&tool).arg("--check").arg(&dir).output().expect("zendal-expand runs");
+    assert_eq!(output.status.code(), Some(1));
+    assert!(output.stdout.is_empty());
+    let file = dir.join("src/main.rs");
+    let expected = format!(
+        "error: invalid component: day was 29\n --> {}:2:41\n  |\n2 |     let _ = zendal::macros::date!(2023-02-29);\n  |                                           ^^\n\n",
+        file.display()
+    );
+    assert_eq!(String::from_utf8_lossy(&output.stderr), expected);
+    let _ = std::fs::remove_dir_all(dir);
+}
