@@ -55,7 +55,7 @@ fn check_reports_in_the_compilers_layout() {
     assert!(output.stdout.is_empty());
     let file = dir.join("src/main.rs");
     let expected = format!(
-        "error: invalid component: day was 29\n --> {}:2:41\n  |\n2 |     let _ = zendal::macros::date!(2023-02-29);\n  |                                           ^^\n\n",
+        "error: invalid component: day was 29\n --> {}:2:43\n  |\n2 |     let _ = zendal::macros::date!(2023-02-29);\n  |                                           ^^\n\n",
         file.display()
     );
     assert_eq!(String::from_utf8_lossy(&output.stderr), expected);
