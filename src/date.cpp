@@ -129,18 +129,9 @@ MacroResult<Date> parse(Cursor& cursor) {
 }
 
 void Date::append_to(proc_macro::TokenStream& stream) const {
-  TokenStream arguments;
-  arguments.push(to_token_tree(year));
-  arguments.push(punct(','));
-  arguments.push(to_token_tree(ordinal));
-  arguments.push(punct(','));
-
   TokenStream call;
-  append_path(call, {"zendal", "Date", "__from_ordinal_date_unchecked"});
-  call.push(group(Delimiter::Parenthesis, std::move(arguments)));
-
-  stream.push(ident("unsafe"));
-  stream.push(group(Delimiter::Brace, std::move(call)));
+  append_call(call, {"zendal", "Date", "__from_ordinal_date_unchecked"}, to_token_tree(year), to_token_tree(ordinal));
+  append_unsafe(stream, std::move(call));
 }
 
 }  // namespace zendal_macros::date

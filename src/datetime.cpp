@@ -39,14 +39,7 @@ MacroResult<DateTime> parse(Cursor& cursor) {
 }
 
 void DateTime::append_to(proc_macro::TokenStream& stream) const {
-  TokenStream arguments;
-  arguments.extend(into_token_stream(date));
-  arguments.push(punct(','));
-  arguments.extend(into_token_stream(time));
-  arguments.push(punct(','));
-
-  append_path(stream, {"zendal", "PrimitiveDateTime", "new"});
-  stream.push(group(Delimiter::Parenthesis, std::move(arguments)));
+  append_call(stream, {"zendal", "PrimitiveDateTime", "new"}, into_token_stream(date), into_token_stream(time));
   if (!offset) return;
   stream.push(punct('.'));
   stream.push(ident("assume_offset"));

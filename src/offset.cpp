@@ -79,18 +79,10 @@ MacroResult<Offset> parse(Cursor& cursor) {
 }
 
 void Offset::append_to(proc_macro::TokenStream& stream) const {
-  TokenStream arguments;
-  for (std::int8_t field : {hours, minutes, seconds}) {
-    arguments.push(to_token_tree(field));
-    arguments.push(punct(','));
-  }
-
   TokenStream call;
-  append_path(call, {"zendal", "UtcOffset", "__from_hms_unchecked"});
-  call.push(group(Delimiter::Parenthesis, std::move(arguments)));
-
-  stream.push(ident("unsafe"));
-  stream.push(group(Delimiter::Brace, std::move(call)));
+  append_call(call, {"zendal", "UtcOffset", "__from_hms_unchecked"}, to_token_tree(hours), to_token_tree(minutes),
+              to_token_tree(seconds));
+  append_unsafe(stream, std::move(call));
 }
 
 }  // namespace zendal_macros::offset

@@ -127,20 +127,10 @@ MacroResult<Time> parse(Cursor& cursor) {
 }
 
 void Time::append_to(proc_macro::TokenStream& stream) const {
-  TokenStream arguments;
-  for (std::uint8_t field : {hour, minute, second}) {
-    arguments.push(to_token_tree(field));
-    arguments.push(punct(','));
-  }
-  arguments.push(to_token_tree(nanosecond));
-  arguments.push(punct(','));
-
   TokenStream call;
-  append_path(call, {"zendal", "Time", "__from_hms_nanos_unchecked"});
-  call.push(group(Delimiter::Parenthesis, std::move(arguments)));
-
-  stream.push(ident("unsafe"));
-  stream.push(group(Delimiter::Brace, std::move(call)));
+  append_call(call, {"zendal", "Time", "__from_hms_nanos_unchecked"}, to_token_tree(hour), to_token_tree(minute),
+              to_token_tree(second), to_token_tree(nanosecond));
+  append_unsafe(stream, std::move(call));
 }
 
 }  // namespace zendal_macros::time

@@ -21,9 +21,13 @@ TokenTree to_token_tree(NonZeroU16 value) {
   call.push(group(Delimiter::Parenthesis, TokenStream(Literal::u16_unsuffixed(value.value))));
 
   TokenStream block;
-  block.push(ident("unsafe"));
-  block.push(group(Delimiter::Brace, std::move(call)));
+  append_unsafe(block, std::move(call));
   return group(Delimiter::Brace, std::move(block));
+}
+
+void append_unsafe(TokenStream& stream, TokenStream contents) {
+  stream.push(ident("unsafe"));
+  stream.push(group(Delimiter::Brace, std::move(contents)));
 }
 
 Ident ident(std::string_view name) { return Ident(name, proc_macro::Span::mixed_site()); }

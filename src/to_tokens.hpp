@@ -56,5 +56,21 @@ void append_path(TokenStream& stream, std::initializer_list<std::string_view> se
 // `a::b::c`, a relative path (the table of format_description! names).
 void append_relative_path(TokenStream& stream, std::initializer_list<std::string_view> segments);
 inline Group group(Delimiter delimiter, TokenStream contents) { return Group(delimiter, std::move(contents)); }
+// `unsafe { contents }`
+void append_unsafe(TokenStream& stream, TokenStream contents);
+
+inline TokenStream argument_tokens(TokenTree tree) { return TokenStream(std::move(tree)); }
+inline TokenStream argument_tokens(TokenStream tokens) { return tokens; }
+
+// `::first::second...(argument, argument,)`: a call through an absolute path,
+// every argument followed by `,`, the last one too. An argument is a tree or
+// a stream.
+template <class... Arguments>
+void append_call(TokenStream& stream, std::initializer_list<std::string_view> path, Arguments&&... arguments) {
+  TokenStream list;
+  ((list.extend(argument_tokens(std::forward<Arguments>(arguments))), list.push(punct(','))), ...);
+  append_path(stream, path);
+  stream.push(group(Delimiter::Parenthesis, std::move(list)));
+}
 
 }  // namespace zendal_macros

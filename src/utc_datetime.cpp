@@ -17,14 +17,7 @@ MacroResult<UtcDateTime> parse(Cursor& cursor) {
 }
 
 void UtcDateTime::append_to(proc_macro::TokenStream& stream) const {
-  TokenStream arguments;
-  arguments.extend(into_token_stream(date));
-  arguments.push(punct(','));
-  arguments.extend(into_token_stream(time));
-  arguments.push(punct(','));
-
-  append_path(stream, {"zendal", "UtcDateTime", "new"});
-  stream.push(group(Delimiter::Parenthesis, std::move(arguments)));
+  append_call(stream, {"zendal", "UtcDateTime", "new"}, into_token_stream(date), into_token_stream(time));
 }
 
 }  // namespace zendal_macros::utc_datetime
