@@ -67,14 +67,14 @@ constexpr std::string_view time_tokens = "unsafe { :: zendal :: Time :: __from_h
 
 TEST(DateTimeEmit, PrimitiveWithoutOffset) {
   const TokenStream tokens = into_token_stream(DateTime{Date{2024, 60}, Time{12, 0, 0, 0}, std::nullopt});
-  EXPECT_EQ(testing::flat_text(tokens), ":: zendal :: PrimitiveDateTime :: new ( " + std::string(date_tokens) + " , " +
+  EXPECT_EQ(testing::render(tokens), ":: zendal :: PrimitiveDateTime :: new ( " + std::string(date_tokens) + " , " +
                                             std::string(time_tokens) + " , )");
   EXPECT_EQ(testing::misplaced_spans(tokens), std::vector<std::string>{});
 }
 
 TEST(DateTimeEmit, AssumedOffset) {
   const TokenStream tokens = into_token_stream(DateTime{Date{2024, 60}, Time{12, 0, 0, 0}, Offset{1, 0, 0}});
-  EXPECT_EQ(testing::flat_text(tokens),
+  EXPECT_EQ(testing::render(tokens),
             ":: zendal :: PrimitiveDateTime :: new ( " + std::string(date_tokens) + " , " + std::string(time_tokens) +
                 " , ) . assume_offset ( unsafe { :: zendal :: UtcOffset :: __from_hms_unchecked ( 1 , 0 , 0 , ) } )");
   EXPECT_EQ(testing::misplaced_spans(tokens), std::vector<std::string>{});
@@ -82,7 +82,7 @@ TEST(DateTimeEmit, AssumedOffset) {
 
 TEST(UtcDateTimeEmit, UtcDateTimeNew) {
   const TokenStream tokens = into_token_stream(UtcDateTime{Date{2024, 60}, Time{12, 0, 0, 0}});
-  EXPECT_EQ(testing::flat_text(tokens),
+  EXPECT_EQ(testing::render(tokens),
             ":: zendal :: UtcDateTime :: new ( " + std::string(date_tokens) + " , " + std::string(time_tokens) + " , )");
   EXPECT_EQ(testing::misplaced_spans(tokens), std::vector<std::string>{});
 }

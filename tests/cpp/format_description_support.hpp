@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/cpp/token_text.hpp"
 #include "proc_macro/source_lexer.hpp"
 #include "proc_macro/source_map.hpp"
 #include "src/error.hpp"
@@ -34,32 +35,6 @@ inline format_description::Bytes bytes_of(std::string_view text) {
 
 inline std::string text_of(format_description::Bytes bytes) {
   return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-// Tokens one space apart; a Joint punctuation character glued to the next
-// one (`::`); groups with their delimiters, `( )` when empty; a group without
-// delimiters as «…».
-inline std::string render(const TokenStream& stream) {
-  std::string out;
-  bool glue = true;
-  for (const TokenTree& tree : stream) {
-    if (!glue) out += ' ';
-    glue = false;
-    if (const auto* group = tree.as_group()) {
-      const std::string inner = render(group->stream());
-      switch (group->delimiter()) {
-        case Delimiter::Parenthesis: out += inner.empty() ? "( )" : "( " + inner + " )"; break;
-        case Delimiter::Brace: out += inner.empty() ? "{ }" : "{ " + inner + " }"; break;
-        case Delimiter::Bracket: out += inner.empty() ? "[ ]" : "[ " + inner + " ]"; break;
-        case Delimiter::None: out += "«" + inner + "»"; break;
-      }
-    } else {
-      out += tree.to_string();
-      const auto* punct = tree.as_punct();
-      glue = punct != nullptr && punct->spacing() == Spacing::Joint;
-    }
-  }
-  return out;
 }
 
 // Each top-level item's emitted expression, or the error's message.

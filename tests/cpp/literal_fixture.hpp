@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "tests/cpp/token_text.hpp"
 #include "proc_macro/source_lexer.hpp"
 #include "proc_macro/source_map.hpp"
 #include "src/cursor.hpp"
@@ -175,31 +176,6 @@ void expect_cases(MacroResult<Record> (*parse)(Cursor&), const Case<Record> (&ca
   for (const Case<Record>& c : cases) {
     EXPECT_EQ(parse_text(parse, c.input), c.expected) << "input: " << c.input;
   }
-}
-
-// Tokens one space apart, a Joint punctuation character glued to the next
-// one, groups with their delimiters: `unsafe { :: zendal :: Date ( -1 , ) }`.
-inline std::string flat_text(const TokenStream& stream) {
-  std::string out;
-  bool glue = true;
-  for (const TokenTree& tree : stream) {
-    if (!glue) out += ' ';
-    glue = false;
-    if (const auto* group = tree.as_group()) {
-      static constexpr std::string_view delimiters[] = {"()", "{}", "[]", "  "};
-      const std::string_view pair = delimiters[static_cast<int>(group->delimiter())];
-      out += pair[0];
-      out += ' ';
-      out += flat_text(group->stream());
-      out += ' ';
-      out += pair[1];
-    } else {
-      out += tree.to_string();
-      const auto* punct = tree.as_punct();
-      glue = punct != nullptr && punct->spacing() == proc_macro::Spacing::Joint;
-    }
-  }
-  return out;
 }
 
 // The tokens whose span breaks the emission rules: identifiers at the mixed
