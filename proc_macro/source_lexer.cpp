@@ -271,6 +271,7 @@ class Scanner {
   bool eat_hex_digits();
   bool eat_float_exponent();
   void eat_literal_suffix();
+  TokenKind suffixed_literal(bool contents_ok);
 
   // --- checks of what a token contains; false after reporting an error
   bool check_bare_cr(std::uint32_t begin, std::uint32_t end, const char* message);
@@ -288,6 +289,7 @@ class Scanner {
   std::uint32_t end_;
   std::optional<LexError> error_;
   RawToken current_{TokenKind::End, {0, 0}};
+  std::uint32_t suffix_start_ = 0;
 };
 
 RawToken Scanner::next() {
@@ -329,6 +331,7 @@ TokenKind Scanner::token(std::uint32_t start) {
   if (is_id_start(c)) return ident_or_unknown_prefix(start);
   if (is_punct_char(c)) return TokenKind::Punct;
   if (is_emoji(c)) return invalid_ident(start);
+  eat_while([c](char32_t next) { return next == c; });  // one error for a run of the same character
   return fail("unknown start of token: " + escaped_char(c), {start, pos_});
 }
 
@@ -461,8 +464,7 @@ TokenKind Scanner::lifetime_or_char(std::uint32_t start) {
     bump();
     ByteRange literal{start, pos_};
     eat_literal_suffix();
-    return check_char_contents(Quote::Char, {start + 1, contents_end}, literal) ? TokenKind::Literal
-                                                                               : TokenKind::Error;
+    return suffixed_literal(check_char_contents(Quote::Char, {start + 1, contents_end}, literal));
   }
   if (raw) {
     std::string_view name = slice(start + 3, pos_);
@@ -505,8 +507,7 @@ TokenKind Scanner::quoted_char(std::uint32_t start, Quote quote) {
   }
   ByteRange literal{start, pos_};
   eat_literal_suffix();
-  return check_char_contents(quote, {contents_begin, literal.end - 1}, literal) ? TokenKind::Literal
-                                                                               : TokenKind::Error;
+  return suffixed_literal(check_char_contents(quote, {contents_begin, literal.end - 1}, literal));
 }
 
 // The opening `"` (after any prefix) consumed; `\"` and `\\` do not end it.
@@ -525,7 +526,7 @@ TokenKind Scanner::quoted_string(std::uint32_t start, Quote quote) {
   }
   std::uint32_t contents_end = pos_ - 1;
   eat_literal_suffix();
-  return check_string_contents(quote, {contents_begin, contents_end}) ? TokenKind::Literal : TokenKind::Error;
+  return suffixed_literal(check_string_contents(quote, {contents_begin, contents_end}));
 }
 
 // The prefix (`r`, `br`, `cr`) consumed: up to 255 `#`, `"`, the contents,
@@ -563,7 +564,7 @@ TokenKind Scanner::raw_string(std::uint32_t start, Quote quote) {
                 {start, pos_});
   }
   eat_literal_suffix();
-  return check_raw_contents(quote, {contents_begin, contents_end}) ? TokenKind::Literal : TokenKind::Error;
+  return suffixed_literal(check_raw_contents(quote, {contents_begin, contents_end}));
 }
 
 // The first digit consumed: an integer (decimal, `0x`, `0o`, `0b`) or a
@@ -651,9 +652,18 @@ bool Scanner::eat_float_exponent() {
 
 // An identifier right after a literal is its suffix.
 void Scanner::eat_literal_suffix() {
+  suffix_start_ = pos_;
   if (!is_id_start(first())) return;
   bump();
   eat_while(is_id_continue);
+}
+
+// A quoted literal whose suffix has been eaten: an error if its contents
+// were, or if the suffix is a lone `_`.
+TokenKind Scanner::suffixed_literal(bool contents_ok) {
+  if (!contents_ok) return TokenKind::Error;
+  if (slice(suffix_start_, pos_) == "_") return fail("underscore literal suffix is not allowed", {suffix_start_, pos_});
+  return TokenKind::Literal;
 }
 
 // Binary and octal literals are lexed with decimal digits; the first digit
@@ -699,7 +709,9 @@ bool Scanner::check_char_contents(Quote quote, ByteRange contents, ByteRange lit
   } else {
     std::uint32_t next = after(pos);
     if (c == '\'' || c == '\n' || c == '\t' || c == '\r') {
-      fail("character constant must be escaped: `" + escaped_char(c) + "`", {pos, next});
+      // A bare CR is reported as in a character literal, even in a byte literal.
+      const char* what = quote == Quote::Byte && c != '\r' ? "byte" : "character";
+      fail(std::string(what) + " constant must be escaped: `" + escaped_char(c) + "`", {pos, next});
       return false;
     }
     if (quote == Quote::Byte && c >= 0x80) {
