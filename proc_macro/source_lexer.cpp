@@ -14,9 +14,13 @@
 
 namespace proc_macro {
 
+// Named, so that nothing here meets another file's helpers when several
+// sources are compiled as one unit.
+namespace source_lexing {
+
 namespace {
 
-// What `peek` returns past the end of the text.
+// What `peek_at` reads past the end of the range being lexed.
 constexpr char32_t eof = 0x110000;
 
 // ---------------------------------------------------------------------------
@@ -1097,7 +1101,7 @@ PrintToken::Kind print_kind(TokenKind kind) {
 
 }  // namespace
 
-LexResult lex(SourceMap& map) {
+LexResult lex_text(SourceMap& map) {
   std::string_view text = map.text();
   if (text.size() > UINT32_MAX - 1) {
     return {{}, LexError{"source text is too large", {0, 0}}};
@@ -1108,7 +1112,7 @@ LexResult lex(SourceMap& map) {
   return StreamBuilder(map).run(skip_preamble(text));
 }
 
-std::vector<PrintToken> print_tokens_of(std::string_view text, ByteRange group_range) {
+std::vector<PrintToken> tokens_inside(std::string_view text, ByteRange group_range) {
   std::vector<PrintToken> tokens;
   if (group_range.end < group_range.begin + 2 || group_range.end > text.size()) return tokens;
   TokenReader reader(text, group_range.begin + 1, group_range.end - 1);
@@ -1124,6 +1128,14 @@ std::vector<PrintToken> print_tokens_of(std::string_view text, ByteRange group_r
     tokens.push_back(std::move(out));
   }
   return tokens;
+}
+
+}  // namespace source_lexing
+
+LexResult lex(SourceMap& map) { return source_lexing::lex_text(map); }
+
+std::vector<PrintToken> print_tokens_of(std::string_view text, ByteRange group_range) {
+  return source_lexing::tokens_inside(text, group_range);
 }
 
 }  // namespace proc_macro
