@@ -618,12 +618,13 @@ TokenKind Scanner::number(std::uint32_t start, char32_t first_digit) {
   std::uint32_t suffix_start = pos_;
   eat_literal_suffix();
   ByteRange token{start, pos_};
-  if (empty_int) return fail("no valid digits found for number", token);
+  ByteRange digits{start, suffix_start};
+  if (empty_int) return fail("no valid digits found for number", digits);
   if (is_float) {
     if (empty_exponent) return fail("expected at least one digit in exponent", token);
-    if (base == 16) return fail("hexadecimal float literal is not supported", token);
-    if (base == 8) return fail("octal float literal is not supported", token);
-    if (base == 2) return fail("binary float literal is not supported", token);
+    if (base == 16) return fail("hexadecimal float literal is not supported", digits);
+    if (base == 8) return fail("octal float literal is not supported", digits);
+    if (base == 2) return fail("binary float literal is not supported", digits);
     return TokenKind::Literal;
   }
   return check_integer_digits(start, base, suffix_start) ? TokenKind::Literal : TokenKind::Error;

@@ -240,11 +240,13 @@ TEST(SourceLexerErrors, Numbers) {
       {"0o78", "invalid digit for a base 8 literal", {3, 4}},
       {"0x", "no valid digits found for number", {0, 2}},
       {"0b_ ", "no valid digits found for number", {0, 3}},
+      {"0xg", "no valid digits found for number", {0, 2}},  // the suffix is left out
       {"1e", "expected at least one digit in exponent", {0, 2}},
       {"1.0e+", "expected at least one digit in exponent", {0, 5}},
       {"1else", "expected at least one digit in exponent", {0, 5}},
-      {"0x1.5", "hexadecimal float literal is not supported", {0, 5}},
-      {"0b1e5", "binary float literal is not supported", {0, 5}},
+      {"1efoo", "expected at least one digit in exponent", {0, 5}},
+      {"0x1.5f", "hexadecimal float literal is not supported", {0, 5}},
+      {"0b1e5u8", "binary float literal is not supported", {0, 5}},
       {"0o7.0", "octal float literal is not supported", {0, 5}},
   });
 }
