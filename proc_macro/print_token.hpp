@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "proc_macro/span.hpp"
 
@@ -37,5 +38,10 @@ struct PrintToken {
   // opening one; a brace group prints `{ a }` only when its `{` is Alone.
   PrintSpacing spacing = PrintSpacing::Alone;
 };
+
+// Whether the compiler glues the punctuation character `next` onto the
+// operator `op` (one or more characters) that it immediately follows:
+// `:` onto `:`, `=` onto `<<`, `.` onto `..`.
+bool glues(std::string_view op, char next);
 
 }  // namespace proc_macro

@@ -347,16 +347,6 @@ std::string print_tokens(std::span<const PrintToken> tokens) {
 
 namespace {
 
-// Whether the compiler glues `next` onto the operator `op` it follows.
-bool glues(std::string_view op, char next) {
-  static constexpr std::array<std::string_view, 25> ops = {
-      "::", "==", "=>", "<=", "<<", "<<=", "<-", ">=", ">>", ">>=", "!=", "+=", "-=",
-      "*=", "/=", "%=", "^=", "&=", "|=", "&&", "||", "->", "..", "...", "..="};
-  std::string joined(op);
-  joined += next;
-  return std::find(ops.begin(), ops.end(), joined) != ops.end();
-}
-
 PrintSpacing print_spacing(Spacing spacing) {
   return spacing == Spacing::Joint ? PrintSpacing::Joint : PrintSpacing::Alone;
 }

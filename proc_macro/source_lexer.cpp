@@ -181,17 +181,6 @@ std::string normalized(std::string_view text) {
   return out;
 }
 
-// Whether `op` followed by `next` is one of the compiler's glued operators.
-bool glues(std::string_view op, char next) {
-  static constexpr std::array<std::string_view, 25> operators = {
-      "==", "=>", "<=", "<<", "<<=", "<-", ">=", ">>", ">>=", "!=", "+=", "-=", "*=",
-      "/=", "%=", "^=", "&=", "|=", "&&", "||", "->", "..",  "...", "..=", "::"};
-  if (op.size() >= 3) return false;
-  char joined[3] = {op[0], op.size() > 1 ? op[1] : next, next};
-  std::string_view candidate(joined, op.size() + 1);
-  return std::find(operators.begin(), operators.end(), candidate) != operators.end();
-}
-
 // ---------------------------------------------------------------------------
 // Scanner
 
