@@ -1,6 +1,11 @@
-//! Compiles the C++ library for the host with `$CXX` (default `c++`), one
-//! compiler process per source file in parallel, archives the objects and
-//! links them, with the C++ standard library, into this proc-macro crate.
+//! Compiles the C++ library for the host with `$CXX` (default `c++`) and
+//! links it, with the C++ standard library, into this proc-macro crate.
+//!
+//! The sources are compiled as a few unity translation units, in parallel:
+//! most of a file's compile time is parsing the standard headers, so
+//! compiling each of ~30 files on its own would cost several times as much.
+//! The grouping is fixed (not derived from the machine), so every build
+//! compiles the same units.
 //!
 //! Environment: `CXX` (compiler), `CXXFLAGS` (extra flags, split on
 //! whitespace), `AR` (archiver, default `ar`), `ZENDAL_CXX_STDLIB` (the C++
@@ -48,14 +53,9 @@ fn main() {
         flags.extend(extra.split_whitespace().map(String::from));
     }
 
-    let objects: Vec<PathBuf> = sources
-        .iter()
-        .map(|source| {
-            let relative = source.strip_prefix(&root).unwrap_or(source);
-            out_dir.join(relative.to_string_lossy().replace(['/', '\\'], "_")).with_extension("o")
-        })
-        .collect();
-    compile_all(&cxx, &flags, &sources, &objects);
+    let units = write_unity_units(&sources, &out_dir);
+    let objects: Vec<PathBuf> = units.iter().map(|unit| unit.with_extension("o")).collect();
+    compile_all(&cxx, &flags, &units, &objects);
 
     let archive = out_dir.join("libzendal_macros_cpp.a");
     let _ = std::fs::remove_file(&archive);
@@ -69,6 +69,31 @@ fn main() {
     println!("cargo:rustc-link-search=native={}", out_dir.display());
     println!("cargo:rustc-link-lib=static=zendal_macros_cpp");
     println!("cargo:rustc-link-lib=dylib={stdlib}");
+}
+
+/// How many translation units the library is compiled as.
+const UNITS: usize = 3;
+
+/// Writes `UNITS` files that each include a contiguous run of the sorted
+/// sources (so files of one folder mostly share a unit), and returns their paths.
+fn write_unity_units(sources: &[PathBuf], out_dir: &Path) -> Vec<PathBuf> {
+    let mut texts = vec![String::new(); UNITS.min(sources.len()).max(1)];
+    let count = texts.len();
+    for (i, source) in sources.iter().enumerate() {
+        texts[i * count / sources.len()].push_str(&format!("#include {:?}\n", source.display().to_string()));
+    }
+    texts
+        .into_iter()
+        .enumerate()
+        .map(|(i, text)| {
+            let path = out_dir.join(format!("zendal_macros_unit{i}.cpp"));
+            // Rewritten only when changed, so the compiler's inputs keep their times.
+            if std::fs::read_to_string(&path).ok().as_deref() != Some(text.as_str()) {
+                std::fs::write(&path, text).unwrap_or_else(|e| panic!("cannot write {}: {e}", path.display()));
+            }
+            path
+        })
+        .collect()
 }
 
 fn collect_sources(dir: &Path, sources: &mut Vec<PathBuf>) {
