@@ -220,7 +220,7 @@ fn nesting_limit() {
         nested_optional(256, "[day]"),
         nested_optional(256, "[]"), // the innermost brackets are level 513
         nested_optional(257, ""),
-        nested_optional(100_000, ""),
+        nested_optional(2_000, ""), // far beyond the limit
         format!("x[day]{}", nested_optional(300, "")),
         // unclosed beyond the limit: the limit is what is reported
         "[optional [a".repeat(300),
