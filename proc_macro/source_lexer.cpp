@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "proc_macro/unicode_tables.hpp"
+#include "proc_macro/utf8.hpp"
 
 namespace proc_macro {
 
@@ -61,24 +62,6 @@ bool is_punct_char(char32_t c) {
   return c < 0x80 && puncts.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void append_unicode_escape(std::string& out, char32_t c) {
   static constexpr char hex[] = "0123456789abcdef";
   out += "\\u{";
@@ -116,26 +99,8 @@ void append_escape_debug(std::string& out, char32_t c) {
   if (c < 0x80 ? (c < 0x20 || c == 0x7F) : (unicode::is_grapheme_extend(c) || unicode::is_not_printable(c))) {
     append_unicode_escape(out, c);
   } else {
-    append_utf8(out, c);
+    utf8::append(out, c);
   }
-}
-
-struct Decoded {
-  char32_t c;
-  std::uint32_t length;
-};
-
-// The character at `pos`. The text is valid UTF-8 (lex checks it first);
-// a stray byte reads as U+FFFD so that no input can run past the end.
-Decoded decode(std::string_view text, std::uint32_t pos) {
-  auto byte = [&](std::uint32_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char b0 = byte(pos);
-  if (b0 < 0x80) return {b0, 1};
-  std::uint32_t length = b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 1;
-  if (length == 1 || pos + length > text.size()) return {0xFFFD, 1};
-  char32_t c = b0 & (0x7F >> length);
-  for (std::uint32_t i = 1; i < length; ++i) c = (c << 6) | (byte(pos + i) & 0x3F);
-  return {c, length};
 }
 
 // The offset of the first byte that is not part of valid UTF-8, if any.
@@ -223,12 +188,12 @@ class Scanner {
   char32_t peek_at(std::uint32_t pos) const {
     if (pos >= end_) return eof;
     auto b = static_cast<unsigned char>(text_[pos]);
-    return b < 0x80 ? b : decode(text_, pos).c;
+    return b < 0x80 ? b : utf8::decode(text_, pos).c;
   }
   std::uint32_t after(std::uint32_t pos) const {
     if (pos >= end_) return end_;
     auto b = static_cast<unsigned char>(text_[pos]);
-    return pos + (b < 0x80 ? 1 : decode(text_, pos).length);
+    return pos + (b < 0x80 ? 1 : utf8::decode(text_, pos).length);
   }
   char32_t first() const { return peek_at(pos_); }
   char32_t second() const { return peek_at(after(pos_)); }
@@ -1039,7 +1004,7 @@ void StreamBuilder::doc_comment(const Token& token) {
   std::string literal = "\"";
   literal.reserve(contents.size() + 2);
   for (std::uint32_t i = 0; i < contents.size();) {
-    Decoded d = decode(contents, i);
+    const utf8::Decoded d = utf8::decode(contents, i);
     append_escape_debug(literal, d.c);
     i += d.length;
   }

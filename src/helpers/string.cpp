@@ -1,3 +1,4 @@
+#include "proc_macro/utf8.hpp"
 #include "src/helpers/string.hpp"
 
 #include <optional>
@@ -19,24 +20,6 @@ std::optional<std::uint8_t> hex_digit(std::uint8_t byte) noexcept {
 // nothing else (other whitespace, such as U+00A0, stays in the value).
 constexpr bool is_continuation_whitespace(std::uint8_t byte) noexcept {
   return byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r';
-}
-
-void push_utf8(std::vector<std::uint8_t>& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<std::uint8_t>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<std::uint8_t>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-  }
 }
 
 // The value of a quoted string or byte string, up to its closing quote. The
@@ -85,7 +68,7 @@ std::vector<std::uint8_t> parse_cooked(std::string_view s, Form form) {
       case 'u': {
         if (form == Form::ByteStr) unreachable("invalid escape");
         auto [c, rest] = backslash_u(s);
-        push_utf8(out, c);
+        proc_macro::utf8::append(out, c);
         s = rest;
         break;
       }
