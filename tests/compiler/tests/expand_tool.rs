@@ -31,6 +31,17 @@ fn expanded_text_compiles_to_the_same_program() {
     };
     let original = support::scratch_crate("expand_original", PROGRAM);
     let expected = support::run(&original, "expand_original");
+    // A crate outside the repository gets the right constants in the first place.
+    let literals = concat!(
+        "Date { year: 2024, ordinal: 60 } ",
+        "Time { hour: 13, minute: 30, second: 15, nanosecond: 250000000 } ",
+        "UtcOffset { hours: -5, minutes: -30, seconds: 0 }\n",
+        "PrimitiveDateTime { date: Date { year: 2021, ordinal: 1 }, time: Time { hour: 12, minute: 0, second: 0, nanosecond: 0 } } ",
+        "OffsetDateTime { date: Date { year: 2024, ordinal: 1 }, time: Time { hour: 0, minute: 0, second: 0, nanosecond: 0 }, ",
+        "offset: UtcOffset { hours: 0, minutes: 0, seconds: 0 } } ",
+        "UtcDateTime { date: Date { year: 2024, ordinal: 366 }, time: Time { hour: 23, minute: 59, second: 59, nanosecond: 999999999 } }\n",
+    );
+    assert!(expected.starts_with(literals), "{expected}");
 
     let output = Command::new(&tool).arg(original.join("src/main.rs")).output().expect("zendal-expand runs");
     assert!(output.status.success(), "{}", String::from_utf8_lossy(&output.stderr));
