@@ -68,7 +68,8 @@ std::optional<Outcome> as_compile_error(const TokenStream& output, const proc_ma
 
   const ByteRange start = range_of(map, t[0].span(), invocation);
   const ByteRange end = range_of(map, arguments->span(), invocation);
-  Outcome outcome{Outcome::Kind::Error, std::string(bytes.begin(), bytes.end()), {start.begin, std::max(start.begin, end.end)}, output};
+  Outcome outcome{Outcome::Kind::Error, std::string(bytes.begin(), bytes.end()),
+                  {start.begin, std::max(start.begin, end.end)}, !map.range(t[0].span()).has_value(), output};
   return outcome;
 }
 
@@ -106,11 +107,14 @@ std::vector<Invocation> find_invocations(const TokenStream& file, const proc_mac
     const Group* arguments = trees[at + 2].as_group();
     if (arguments == nullptr || arguments->delimiter() == proc_macro::Delimiter::None) continue;
 
-    const ByteRange first = range_of(map, trees[path_start(trees, at)].span(), {});
+    const std::size_t first_tree = path_start(trees, at);
+    const ByteRange first = range_of(map, trees[first_tree].span(), {});
     const ByteRange last = range_of(map, arguments->span(), {});
+    std::string path;
+    for (std::size_t k = first_tree; k <= at; ++k) path += trees[k].to_string();
     std::string macro = name->to_string();
     if (macro.starts_with("r#")) macro.erase(0, 2);
-    found.push_back({std::move(macro), {first.begin, last.end}, arguments->stream()});
+    found.push_back({std::move(macro), std::move(path), {first.begin, last.end}, arguments->stream()});
     i = at + 3;  // the arguments are the macro's input, not searched
   }
   return found;
@@ -132,24 +136,24 @@ Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
   }
 
   const MacroEntry* entry = find_macro(invocation.macro);
-  if (entry == nullptr) return {Outcome::Kind::Panic, "no macro named `" + invocation.macro + "`", {}, {}};
+  if (entry == nullptr) return {Outcome::Kind::Panic, "no macro named `" + invocation.macro + "`", {}, false, {}};
   TokenStream output;
   try {
     output = entry->expand(std::move(input));
   } catch (const std::exception& e) {
-    return {Outcome::Kind::Panic, e.what(), {}, {}};
+    return {Outcome::Kind::Panic, e.what(), {}, false, {}};
   }
   if (std::optional<Outcome> error = as_compile_error(output, map, invocation.range)) return std::move(*error);
-  return {Outcome::Kind::Expansion, output.to_string(), {}, std::move(output)};
+  return {Outcome::Kind::Expansion, output.to_string(), {}, false, std::move(output)};
 }
 
 TextOutcome expand_text(std::string_view macro, std::string_view input) {
   std::string source = std::string(macro) + "!(" + std::string(input) + ")";
   proc_macro::SourceMap map("<input>", source);
   proc_macro::LexResult lexed = proc_macro::lex(map);
-  if (lexed.error) return {{Outcome::Kind::Error, lexed.error->message, lexed.error->range, {}}, source};
+  if (lexed.error) return {{Outcome::Kind::Error, lexed.error->message, lexed.error->range, false, {}}, source};
   std::vector<Invocation> invocations = find_invocations(lexed.stream, map);
-  if (invocations.size() != 1) return {{Outcome::Kind::Panic, "not one invocation", {}, {}}, source};
+  if (invocations.size() != 1) return {{Outcome::Kind::Panic, "not one invocation", {}, false, {}}, source};
   return {run(invocations.front(), map), source};
 }
 

@@ -17,6 +17,7 @@ using proc_macro::ByteRange;
 // One `name!(...)` in the text, optionally behind a path (`zendal::macros::date!(...)`).
 struct Invocation {
   std::string macro;          // the macro's name
+  std::string path;           // as the compiler names it in notes: `zendal::macros::date`
   ByteRange range;            // the whole invocation, path included
   proc_macro::TokenStream input;  // the tokens between its delimiters
 };
@@ -30,6 +31,7 @@ struct Outcome {
   Kind kind;
   std::string text;     // the expansion's text, the error's message, or the panic's message
   ByteRange range{};    // Error: from the start of its start span to the end of its end span
+  bool at_invocation = false;  // Error: reported at the invocation (a span of the macro's own)
   proc_macro::TokenStream expansion;  // Expansion and Error: the tokens the macro returned
 };
 

@@ -8,6 +8,7 @@
 // No file, or `-`, reads standard input. Diagnostics go to standard error in
 // the compiler's layout; the exit status is 1 after any error.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "proc_macro/utf8.hpp"
 #include "tools/expand.hpp"
 
 namespace {
@@ -53,23 +55,80 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
-// `error: message`, ` --> file:line:col`, the source line and carets under
-// the range (on its first line), as the compiler lays them out.
-void print_diagnostic(const proc_macro::SourceMap& map, std::string_view message, proc_macro::ByteRange range) {
-  const proc_macro::LineColumn start = map.line_column(range.begin);
-  const proc_macro::LineColumn end = map.line_column(std::max(range.begin, range.end));
-  const std::string line_number = std::to_string(start.line);
-  const std::string gutter(line_number.size(), ' ');
-  const std::string_view line = map.line_text(start.line);
-  const std::uint32_t last_column =
-      end.line == start.line ? end.column : map.line_column(range.begin).column + static_cast<std::uint32_t>(line.size());
-  const std::uint32_t width = std::max<std::uint32_t>(1, last_column - start.column);
+// A source line as the compiler shows it, with tabs as four spaces.
+struct ShownLine {
+  std::string text;
+  std::uint32_t width_before;  // display width of the characters before `first_column`
+  std::uint32_t width_of;      // of those from `first_column` up to `last_column`
+};
 
-  std::cerr << "error: " << message << "\n"
-            << gutter << "--> " << map.name() << ":" << start.line << ":" << start.column << "\n"
-            << gutter << " |\n"
-            << line_number << " | " << line << "\n"
-            << gutter << " | " << std::string(start.column - 1, ' ') << std::string(width, '^') << "\n\n";
+ShownLine show_line(std::string_view line, std::uint32_t first_column, std::uint32_t last_column) {
+  ShownLine shown{{}, 0, 0};
+  std::uint32_t column = 1;
+  for (std::size_t i = 0; i < line.size(); ++column) {
+    const std::size_t length = proc_macro::utf8::decode(line, i).length;
+    const bool tab = line[i] == '\t';
+    shown.text += tab ? std::string_view("    ") : line.substr(i, length);
+    const std::uint32_t width = tab ? 4 : 1;
+    if (column < first_column) {
+      shown.width_before += width;
+    } else if (column < last_column) {
+      shown.width_of += width;
+    }
+    i += length;
+  }
+  shown.width_of = std::max<std::uint32_t>(shown.width_of, 1);
+  return shown;
+}
+
+// The lines of a range that runs over several, bracketed from its first
+// character to its last as the compiler draws it.
+void print_bracket(const proc_macro::SourceMap& map, proc_macro::LineColumn start, proc_macro::LineColumn last,
+                   const std::string& gutter, auto numbered) {
+  const ShownLine first = show_line(map.line_text(start.line), start.column, start.column);
+  std::cerr << numbered(start.line) << "  " << first.text << "\n"
+            << gutter << " |  " << std::string(first.width_before + 1, '_') << "^\n";
+  for (std::uint32_t line = start.line + 1; line <= last.line; ++line) {
+    std::cerr << numbered(line) << "| " << show_line(map.line_text(line), 1, 1).text << "\n";
+  }
+  const ShownLine end = show_line(map.line_text(last.line), last.column, last.column);
+  std::cerr << gutter << " | |" << std::string(end.width_before + 1, '_') << "^\n";
+}
+
+// `error: message`, ` --> file:line:col`, then the source with carets under
+// the range, or for a range over several lines the compiler's bracket drawn
+// from its first character to its last.
+// `macro_path`, when not empty, names the macro whose own span the error is
+// reported at, for the compiler's note about where the error originates.
+void print_diagnostic(const proc_macro::SourceMap& map, std::string_view message, proc_macro::ByteRange range,
+                      std::string_view macro_path = {}) {
+  const proc_macro::LineColumn start = map.line_column(range.begin);
+  const proc_macro::LineColumn last = map.line_column(range.end > range.begin ? range.end - 1 : range.begin);
+  // The column just past the range on its last line.
+  const proc_macro::LineColumn after = map.line_column(range.end);
+  const std::uint32_t end_column = after.line == last.line ? after.column : UINT32_MAX;
+  const std::size_t width = std::to_string(last.line).size();
+  const std::string gutter(width, ' ');
+  auto numbered = [width](std::uint32_t line) {
+    std::string number = std::to_string(line);
+    return std::string(width - number.size(), ' ') + number + " | ";
+  };
+
+  std::cerr << "error: " << message << "\n" << gutter << "--> " << map.name() << ":" << start.line << ":"
+            << start.column << "\n" << gutter << " |\n";
+  if (last.line == start.line) {
+    const ShownLine line = show_line(map.line_text(start.line), start.column, end_column);
+    std::cerr << numbered(start.line) << line.text << "\n"
+              << gutter << " | " << std::string(line.width_before, ' ') << std::string(line.width_of, '^') << "\n";
+  } else {
+    print_bracket(map, start, last, gutter, numbered);
+  }
+  if (!macro_path.empty()) {
+    std::cerr << gutter << " |\n"
+              << gutter << " = note: this error originates in the macro `" << macro_path
+              << "` (in Nightly builds, run with -Z macro-backtrace for more info)\n";
+  }
+  std::cerr << "\n";
 }
 
 struct Totals {
@@ -90,10 +149,10 @@ void process(const std::string& name, std::string text, Mode mode, Totals& total
   for (const Invocation& invocation : zendal_macros::tools::find_invocations(lexed.stream, map)) {
     const Outcome outcome = zendal_macros::tools::run(invocation, map);
     if (outcome.kind == Outcome::Kind::Error) {
-      print_diagnostic(map, outcome.text, outcome.range);
+      print_diagnostic(map, outcome.text, outcome.range, outcome.at_invocation ? invocation.path : "");
       totals.failed = true;
     } else if (outcome.kind == Outcome::Kind::Panic) {
-      print_diagnostic(map, "proc macro panicked: " + outcome.text, invocation.range);
+      print_diagnostic(map, "proc macro panicked: " + outcome.text, invocation.range, invocation.path);
       totals.failed = true;
     }
 

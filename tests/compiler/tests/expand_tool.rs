@@ -53,22 +53,26 @@ fn expanded_text_compiles_to_the_same_program() {
     let _ = std::fs::remove_dir_all(expanded);
 }
 
+/// Errors with tabs, non-ASCII text, ranges over several lines and errors at
+/// the invocation itself, each laid out by the compiler in its own way.
+const FAILING: &str = "use zendal::macros::*;\nfn main() {\n\tlet _ = date!(2023-02-29);\n    \
+let _ = format_description!(\"[yea\n  ]\");\n    let _ = date!(é 2023-02-29);\n    let _ = time!(13 pm);\n    \
+let _ = date!(2021);\n    let _ = zendal::macros::format_description!();\n    \
+let _ = format_description!(\"[year] [hour\n\t\t ] [x]\");\n}\n";
+
 #[test]
-fn check_reports_in_the_compilers_layout() {
+fn check_prints_what_the_compiler_prints() {
     let Some(tool) = support::zendal_expand() else {
         eprintln!("note: zendal-expand not built; skipping");
         return;
     };
-    let dir = support::scratch_crate("expand_check", "fn main() {\n    let _ = zendal::macros::date!(2023-02-29);\n}\n");
+    let dir = support::scratch_crate("expand_check", FAILING);
     std::fs::write(dir.join("src/fine.rs"), "const T: zendal::Time = zendal::macros::time!(12:00);\n").unwrap();
-    let output = Command::new(&tool).arg("--check").arg(&dir).output().expect("zendal-expand runs");
+
+    let compiler = support::human_diagnostics(&dir);
+    let output = Command::new(&tool).arg("--check").arg("src").current_dir(&dir).output().expect("zendal-expand runs");
     assert_eq!(output.status.code(), Some(1));
     assert!(output.stdout.is_empty());
-    let file = dir.join("src/main.rs");
-    let expected = format!(
-        "error: invalid component: day was 29\n --> {}:2:43\n  |\n2 |     let _ = zendal::macros::date!(2023-02-29);\n  |                                           ^^\n\n",
-        file.display()
-    );
-    assert_eq!(String::from_utf8_lossy(&output.stderr), expected);
+    assert_eq!(String::from_utf8_lossy(&output.stderr), compiler);
     let _ = std::fs::remove_dir_all(dir);
 }

@@ -117,6 +117,21 @@ pub fn build(dir: &Path) -> Build {
     }
 }
 
+/// The compiler's own rendering of the errors of a scratch crate, as a
+/// terminal would show them, up to cargo's closing "could not compile" line.
+pub fn human_diagnostics(dir: &Path) -> String {
+    let output = Command::new(std::env::var("CARGO").unwrap_or_else(|_| "cargo".into()))
+        .args(["build", "--offline", "--quiet", "--color=never"])
+        .current_dir(dir)
+        .env("CARGO_TARGET_DIR", scratch_target_dir())
+        .env_remove("RUSTFLAGS")
+        .output()
+        .expect("cargo runs");
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    let end = stderr.find("error: could not compile").unwrap_or(stderr.len());
+    stderr[..end].to_string()
+}
+
 /// Builds and runs the scratch crate `name` made by `scratch_crate`; panics
 /// with the compiler's errors if it does not build, and returns what the
 /// program printed.
