@@ -138,6 +138,30 @@ pub fn time(input: TokenStream) -> TokenStream {
 /// A constant table of format items: `format_description!("[year]-[month repr:short]")`,
 /// optionally prefixed by `version = 1,` or `version = 2,` (version 1 when
 /// absent). Any error in the description is reported over the whole string.
+///
+/// Text outside brackets is literal. A component is `[name key:value ...]`;
+/// names, keys and values are matched ignoring ASCII case:
+///
+/// | component | modifiers (default first or marked) |
+/// |---|---|
+/// | `day`, `minute`, `second`, `ordinal`, `offset_minute`, `offset_second` | `padding:zero\|space\|none` |
+/// | `month` | `padding`, `repr:numerical\|long\|short`, `case_sensitive:true\|false` |
+/// | `weekday` | `repr:long\|short\|sunday\|monday`, `one_indexed:true\|false`, `case_sensitive:true\|false` |
+/// | `week_number` | `padding`, `repr:iso\|sunday\|monday` |
+/// | `year` | `padding`, `repr:full\|century\|last_two`, `range:extended\|standard`, `base:calendar\|iso_week`, `sign:automatic\|mandatory` |
+/// | `hour` | `padding`, `repr:24\|12` |
+/// | `period` | `case:upper\|lower`, `case_sensitive:true\|false` |
+/// | `subsecond` | `digits:1+\|1\|2\|...\|9` |
+/// | `offset_hour` | `sign:automatic\|mandatory`, `padding` |
+/// | `unix_timestamp` | `precision:second\|millisecond\|microsecond\|nanosecond`, `sign:automatic\|mandatory` |
+/// | `ignore` | `count:N` (required, 1 to 65535) |
+/// | `end` | none |
+///
+/// `[optional [...]]` makes a nested description optional; `[first [...] [...]]`
+/// takes the first alternative that applies. A literal `[` is `[[` in version 1;
+/// in version 2 it is `\[`, with `\]` and `\\` as the other escapes (in a plain
+/// Rust string that is `"\\["`; a raw string `r"\["` reads as written).
+/// Brackets nest up to 512 levels.
 #[proc_macro]
 pub fn format_description(input: TokenStream) -> TokenStream {
     expand("format_description", input)
