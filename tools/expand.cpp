@@ -102,6 +102,13 @@ std::vector<Invocation> find_invocations(const TokenStream& file, const proc_mac
       stack.push_back({group->stream().trees(), 0});
       continue;
     }
+    // A `macro_rules!` body is a template, not code: the compiler expands
+    // nothing in it until it is used.
+    if (tree.to_string() == "macro_rules" && at + 3 < trees.size() && is_punct(trees[at + 1], '!') &&
+        trees[at + 3].as_group() != nullptr) {
+      i = at + 4;
+      continue;
+    }
     const proc_macro::Ident* name = macro_name(tree);
     if (name == nullptr || at + 2 >= trees.size() || !is_punct(trees[at + 1], '!')) continue;
     const Group* arguments = trees[at + 2].as_group();

@@ -8,6 +8,13 @@ use std::process::Command;
 
 const PROGRAM: &str = r#"use zendal::macros::{date, datetime, format_description, offset, time, utc_datetime};
 
+// A template: nothing in it is expanded until it is used.
+macro_rules! new_year {
+    ($year:tt) => {
+        date!($year-01-01)
+    };
+}
+
 fn main() {
     let date = zendal::macros::date!(2024-02-29);
     let time = time!(1:30:15.25 pm);
@@ -20,6 +27,7 @@ fn main() {
     println!("{date:?} {time:?} {offset:?}");
     println!("{local:?} {fixed:?} {utc:?}");
     println!("{table:?} {nested:?}");
+    println!("{:?}", new_year!(2025));
 }
 "#;
 
