@@ -2,6 +2,7 @@
 // expansion. Internal errors and malformed buffers become a panic status.
 #include "bridge/c_abi.hpp"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -16,6 +17,7 @@
 namespace {
 
 zendal_macros_v1_buffer copy_out(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > static_cast<std::size_t>(PTRDIFF_MAX)) throw std::bad_alloc();
   // malloc so that an empty result and a failure are told apart without throwing.
   auto* data = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
   if (data == nullptr) throw std::bad_alloc();

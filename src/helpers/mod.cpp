@@ -190,8 +190,7 @@ std::pair<std::int32_t, std::uint16_t> ywd_to_yo(std::int32_t year, std::uint8_t
 
 MacroResult<std::pair<Span, std::vector<std::uint8_t>>> get_string_literal(Cursor cursor) {
   std::optional<TokenTree> first = cursor.next();
-  std::optional<TokenTree> second = cursor.next();
-  if (second) return Error(UnexpectedToken{std::move(*second)});
+  if (const TokenTree* second = cursor.peek()) return Error(UnexpectedToken{*second});
   if (!first) return Error(ExpectedStringLiteral{});
   if (const Literal* literal = first->as_literal()) return string::parse(*literal);
   return Error(ExpectedStringLiteral{first->span(), first->span()});
