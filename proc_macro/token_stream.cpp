@@ -42,7 +42,12 @@ TokenStream::~TokenStream() {
   }
 }
 
-void TokenStream::push(TokenTree tree) { trees_.push_back(std::move(tree)); }
+void TokenStream::push(TokenTree tree) {
+  // Most streams the macros build hold a handful of trees: start with room
+  // for several rather than growing one, two, four.
+  if (trees_.capacity() == 0) trees_.reserve(8);
+  trees_.push_back(std::move(tree));
+}
 
 void TokenStream::extend(TokenStream other) {
   if (trees_.empty()) {

@@ -13,9 +13,12 @@ constexpr char magic[3] = {'Z', 'M', 'W'};
 
 class Writer {
  public:
+  explicit Writer(std::size_t capacity) { bytes_.reserve(capacity); }
   void u8(std::uint8_t value) { bytes_.push_back(value); }
   void u32(std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<std::uint8_t>(value >> shift));
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    bytes_.insert(bytes_.end(), bytes, bytes + 4);
   }
   void text(std::string_view value) {
     u32(static_cast<std::uint32_t>(value.size()));
@@ -120,7 +123,7 @@ bool read_leaf(Reader& in, std::uint8_t tag, TokenStream& into) {
 }  // namespace
 
 std::vector<std::uint8_t> encode(const TokenStream& stream) {
-  Writer out;
+  Writer out(64 + 16 * stream.size());
   for (char c : magic) out.u8(static_cast<std::uint8_t>(c));
   out.u8(version);
   // An explicit stack of streams being written keeps deep nesting off the call stack.
