@@ -1,11 +1,41 @@
 #include "src/format_description/format_item.hpp"
 
-#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <span>
 
 #include "src/error.hpp"
 
 namespace zendal_macros::format_description::format_item {
+
+namespace emitted = public_::modifier;
+using emitted::FieldType;
+
+// The value type of a modifier: the words the description may write, and the
+// word an omitted modifier stands for. A word becomes the emitted field's
+// value: the enumeration's member at the same position, or a `bool` that is
+// true for one word. A count has no words: it is read as a number.
+struct ValueType {
+  FieldType type;
+  std::span<const std::string_view> words;
+  std::uint16_t default_word;
+  const emitted::Enumeration* enumeration;  // for FieldType::Enumeration
+  std::uint16_t true_word;                  // for FieldType::Bool
+};
+
+// One key of a component and the type of its value.
+struct Key {
+  std::string_view name;
+  const ValueType* type;
+};
+
+// A component: its name, its keys in comparison order, and the record it
+// emits, whose fields are its keys in the same order. A count is required.
+struct ComponentType {
+  std::string_view name;
+  std::span<const Key> keys;
+  const emitted::Record* record;
+};
 
 namespace {
 
@@ -13,38 +43,144 @@ constexpr std::uint8_t ascii_lower(std::uint8_t byte) noexcept {
   return byte >= 'A' && byte <= 'Z' ? static_cast<std::uint8_t>(byte - 'A' + 'a') : byte;
 }
 
-// Stores the parsed value in `field`, or returns why it was rejected.
-template <class T>
-std::optional<Error> parse_into(const Spanned<Bytes>& value, std::optional<T>& field) {
-  StageResult<T> parsed = [&] {
-    if constexpr (std::is_same_v<T, NonZeroU16>) {
-      return parse_from_modifier_value(value);
-    } else {
-      return from_modifier_value<T>(value);
+// The position of `word`, which must be one of `words`: otherwise this is no constant.
+consteval std::uint16_t position(std::span<const std::string_view> words, std::string_view word) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] == word) return static_cast<std::uint16_t>(i);
+  }
+  throw "not one of the words";
+}
+consteval ValueType member_words(std::span<const std::string_view> words, std::string_view default_word,
+                                 const emitted::Enumeration& enumeration) {
+  return {FieldType::Enumeration, words, position(words, default_word), &enumeration, 0};
+}
+consteval ValueType bool_words(std::span<const std::string_view> words, std::string_view default_word,
+                               std::string_view true_word) {
+  return {FieldType::Bool, words, position(words, default_word), nullptr, position(words, true_word)};
+}
+
+constexpr std::string_view padding_words[] = {"space", "zero", "none"};
+constexpr std::string_view hour_base_words[] = {"12", "24"};
+constexpr std::string_view year_base_words[] = {"calendar", "iso_week"};
+constexpr std::string_view year_repr_words[] = {"full", "century", "last_two"};
+constexpr std::string_view year_range_words[] = {"standard", "extended"};
+constexpr std::string_view month_repr_words[] = {"numerical", "long", "short"};
+constexpr std::string_view boolean_words[] = {"false", "true"};
+constexpr std::string_view period_case_words[] = {"lower", "upper"};
+constexpr std::string_view weekday_repr_words[] = {"short", "long", "sunday", "monday"};
+constexpr std::string_view week_number_repr_words[] = {"iso", "sunday", "monday"};
+constexpr std::string_view subsecond_digits_words[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "1+"};
+constexpr std::string_view sign_behavior_words[] = {"automatic", "mandatory"};
+constexpr std::string_view unix_timestamp_precision_words[] = {"second", "millisecond", "microsecond", "nanosecond"};
+
+constexpr ValueType padding = member_words(padding_words, "zero", emitted::padding);
+constexpr ValueType hour_base = bool_words(hour_base_words, "24", "12");
+constexpr ValueType year_base = bool_words(year_base_words, "calendar", "iso_week");
+constexpr ValueType year_repr = member_words(year_repr_words, "full", emitted::year_repr);
+constexpr ValueType year_range = member_words(year_range_words, "extended", emitted::year_range);
+constexpr ValueType month_repr = member_words(month_repr_words, "numerical", emitted::month_repr);
+constexpr ValueType boolean = bool_words(boolean_words, "true", "true");
+constexpr ValueType period_case = bool_words(period_case_words, "upper", "upper");
+constexpr ValueType weekday_repr = member_words(weekday_repr_words, "long", emitted::weekday_repr);
+constexpr ValueType week_number_repr = member_words(week_number_repr_words, "iso", emitted::week_number_repr);
+constexpr ValueType subsecond_digits = member_words(subsecond_digits_words, "1+", emitted::subsecond_digits);
+constexpr ValueType sign_behavior = bool_words(sign_behavior_words, "automatic", "mandatory");
+constexpr ValueType unix_timestamp_precision =
+    member_words(unix_timestamp_precision_words, "second", emitted::unix_timestamp_precision);
+constexpr ValueType count{FieldType::Count, {}, 0, nullptr, 0};
+
+constexpr Key padding_keys[] = {{"padding", &padding}};
+constexpr Key hour_keys[] = {{"padding", &padding}, {"repr", &hour_base}};
+constexpr Key ignore_keys[] = {{"count", &count}};
+constexpr Key month_keys[] = {{"padding", &padding}, {"repr", &month_repr}, {"case_sensitive", &boolean}};
+constexpr Key offset_hour_keys[] = {{"sign", &sign_behavior}, {"padding", &padding}};
+constexpr Key period_keys[] = {{"case", &period_case}, {"case_sensitive", &boolean}};
+constexpr Key subsecond_keys[] = {{"digits", &subsecond_digits}};
+constexpr Key unix_timestamp_keys[] = {{"precision", &unix_timestamp_precision}, {"sign", &sign_behavior}};
+constexpr Key weekday_keys[] = {{"repr", &weekday_repr}, {"one_indexed", &boolean}, {"case_sensitive", &boolean}};
+constexpr Key week_number_keys[] = {{"padding", &padding}, {"repr", &week_number_repr}};
+constexpr Key year_keys[] = {{"padding", &padding},
+                             {"repr", &year_repr},
+                             {"range", &year_range},
+                             {"base", &year_base},
+                             {"sign", &sign_behavior}};
+
+constexpr ComponentType components[] = {
+    {"day", padding_keys, &emitted::day},
+    {"end", {}, &emitted::end},
+    {"hour", hour_keys, &emitted::hour},
+    {"ignore", ignore_keys, &emitted::ignore},
+    {"minute", padding_keys, &emitted::minute},
+    {"month", month_keys, &emitted::month},
+    {"offset_hour", offset_hour_keys, &emitted::offset_hour},
+    {"offset_minute", padding_keys, &emitted::offset_minute},
+    {"offset_second", padding_keys, &emitted::offset_second},
+    {"ordinal", padding_keys, &emitted::ordinal},
+    {"period", period_keys, &emitted::period},
+    {"second", padding_keys, &emitted::second},
+    {"subsecond", subsecond_keys, &emitted::subsecond},
+    {"unix_timestamp", unix_timestamp_keys, &emitted::unix_timestamp},
+    {"weekday", weekday_keys, &emitted::weekday},
+    {"week_number", week_number_keys, &emitted::week_number},
+    {"year", year_keys, &emitted::year},
+};
+
+// The emitted field's value for the word at `word`.
+constexpr std::uint16_t emitted_value(const ValueType& type, std::uint16_t word) noexcept {
+  return type.type == FieldType::Bool ? word == type.true_word : word;
+}
+
+// Each component's keys are its record's fields, in order and of the same
+// type (the same enumeration, with one word per member), and the word an
+// omitted modifier stands for gives the field's value in the runtime's
+// `default()`.
+consteval bool tables_agree() {
+  for (const ComponentType& component : components) {
+    const std::span<const emitted::Field> fields = component.record->fields;
+    if (component.keys.size() != fields.size() || fields.size() > emitted::max_fields) return false;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const ValueType& type = *component.keys[i].type;
+      if (type.type != fields[i].type) return false;
+      if (type.type == FieldType::Enumeration &&
+          (type.enumeration != fields[i].enumeration || type.words.size() != type.enumeration->members.size())) {
+        return false;
+      }
+      if (type.type != FieldType::Count && emitted_value(type, type.default_word) != fields[i].default_value) {
+        return false;
+      }
     }
-  }();
-  if (!parsed) return parsed.error();
-  field = parsed.value();
+  }
+  return true;
+}
+static_assert(tables_agree());
+
+// The component of that name; none: null.
+const ComponentType* find_component(Bytes name) noexcept {
+  for (const ComponentType& component : components) {
+    if (eq_ignore_ascii_case(name, component.name)) return &component;
+  }
+  return nullptr;
+}
+
+// The position of the key of that name.
+std::optional<std::size_t> find_key(std::span<const Key> keys, Bytes name) noexcept {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (eq_ignore_ascii_case(name, keys[i].name)) return i;
+  }
   return std::nullopt;
 }
 
-template <class... R>
-StageResult<Component> resolve(std::type_identity<std::variant<R...>>, const Spanned<Bytes>& name,
-                               const std::vector<ast::Modifier>& modifiers) {
-  std::optional<StageResult<Component>> result;
-  auto try_record = [&]<class Record>(std::type_identity<Record>) {
-    if (!eq_ignore_ascii_case(name.value, Record::name)) return false;
-    StageResult<Record> record = with_modifiers<Record>(modifiers, name.span);
-    if (record) {
-      result.emplace(Component(std::move(record.value())));
-    } else {
-      result.emplace(std::move(record.error()));
-    }
-    return true;
-  };
-  (try_record(std::type_identity<R>{}) || ...);
-  if (!result) return name.span.error("invalid component");
-  return std::move(*result);
+// The word's position, or the count; none: "invalid modifier value".
+StageResult<std::uint16_t> parse_value(const ValueType& type, const Spanned<Bytes>& value) {
+  if (type.type == FieldType::Count) {
+    StageResult<NonZeroU16> number = parse_from_modifier_value(value);
+    if (!number) return number.error();
+    return number.value().value;
+  }
+  for (std::size_t i = 0; i < type.words.size(); ++i) {
+    if (eq_ignore_ascii_case(value.value, type.words[i])) return static_cast<std::uint16_t>(i);
+  }
+  return value.span.error("invalid modifier value");
 }
 
 StageResult<std::vector<Item>> items_from_ast(std::vector<ast::Item> items) {
@@ -58,25 +194,14 @@ StageResult<std::vector<Item>> items_from_ast(std::vector<ast::Item> items) {
   return resolved;
 }
 
-// The defaults of the language and those of the runtime's `default()` agree.
-template <class... R>
-constexpr bool defaults_agree(std::type_identity<std::variant<R...>>) {
-  return ([] {
-    if constexpr (std::is_same_v<R, Ignore>) {
-      return true;
-    } else {
-      return to_emitted(R{}) == typename R::Emitted{};
-    }
-  }() && ...);
-}
-static_assert(defaults_agree(std::type_identity<Component>{}));
-
 }  // namespace
 
 bool eq_ignore_ascii_case(Bytes bytes, std::string_view word) noexcept {
-  return std::ranges::equal(bytes, word, [](std::uint8_t b, char c) {
-    return ascii_lower(b) == ascii_lower(static_cast<std::uint8_t>(c));
-  });
+  if (bytes.size() != word.size()) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (ascii_lower(bytes[i]) != ascii_lower(static_cast<std::uint8_t>(word[i]))) return false;
+  }
+  return true;
 }
 
 // count ::= '+'? digit+ , in 1..=65535
@@ -94,29 +219,24 @@ StageResult<NonZeroU16> parse_from_modifier_value(const Spanned<Bytes>& value) {
   return NonZeroU16{static_cast<std::uint16_t>(number)};
 }
 
-template <class R>
-StageResult<R> with_modifiers(const std::vector<ast::Modifier>& modifiers, Span name_span) {
-  R record{};
-  auto fields = R::fields(record);
-  for (const ast::Modifier& modifier : modifiers) {
-    // nullopt: no key matched; otherwise the value's error, if any.
-    std::optional<std::optional<Error>> outcome;
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-      (void)((eq_ignore_ascii_case(modifier.key.value, R::keys[I]) &&
-              (outcome.emplace(parse_into(modifier.value, std::get<I>(fields))), true)) ||
-             ...);
-    }(std::make_index_sequence<R::keys.size()>{});
-    if (!outcome) return modifier.key.span.error("invalid modifier key");
-    if (*outcome) return **outcome;
-  }
-  if constexpr (requires { R::required_key; }) {
-    if (!std::get<R::required_key>(fields)) return name_span.error("missing required modifier");
-  }
-  return record;
-}
-
 StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const std::vector<ast::Modifier>& modifiers) {
-  return resolve(std::type_identity<Component>{}, name, modifiers);
+  const ComponentType* type = find_component(name.value);
+  if (type == nullptr) return name.span.error("invalid component");
+  Component component{type, {}};
+  const std::span<const Key> keys = type->keys;
+  for (const ast::Modifier& modifier : modifiers) {
+    const std::optional<std::size_t> key = find_key(keys, modifier.key.value);
+    if (!key) return modifier.key.span.error("invalid modifier key");
+    StageResult<std::uint16_t> value = parse_value(*keys[*key].type, modifier.value);
+    if (!value) return value.error();
+    component.values[*key] = value.value();
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i].type->type == FieldType::Count && !component.values[i]) {
+      return name.span.error("missing required modifier");
+    }
+  }
+  return component;
 }
 
 StageResult<Item> Item::from_ast(ast::Item item) {
@@ -159,13 +279,20 @@ std::optional<StageResult<Item>> Resolver::next() {
 
 Resolver parse(ast::Parser parser) { return Resolver(parser); }
 
-emitted::Ignore to_emitted(const Ignore& record) {
-  if (!record.count) unreachable("required modifier was not set");
-  return {*record.count};
-}
-
 public_::component::Component to_emitted(const Component& component) {
-  return std::visit([](const auto& record) { return public_::component::Component{to_emitted(record)}; }, component);
+  const std::span<const Key> keys = component.type->keys;
+  emitted::Values values{};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const ValueType& type = *keys[i].type;
+    const std::optional<std::uint16_t>& written = component.values[i];
+    if (type.type == FieldType::Count) {
+      if (!written) unreachable("required modifier was not set");
+      values[i] = *written;
+    } else {
+      values[i] = emitted_value(type, written.value_or(type.default_word));
+    }
+  }
+  return {component.type->record, values};
 }
 
 public_::OwnedFormatItem into_owned(Item item) {

@@ -10,18 +10,52 @@ void append_default_call(TokenStream& stream, std::string_view record) {
   stream.push(group(Delimiter::Parenthesis, TokenStream()));
 }
 
-}  // namespace
-
-void append_value(TokenStream& stream, bool value) { stream.push(to_token_tree(value)); }
-
-void append_enumeration_member(TokenStream& stream, std::string_view enumeration, std::string_view member) {
-  append_relative_path(stream, {enumeration, member});
+// `true`, `Enumeration :: Member` or the count's `NonZero` expression.
+void append_value(TokenStream& stream, const Field& field, std::uint16_t value) {
+  switch (field.type) {
+    case FieldType::Bool:
+      stream.push(to_token_tree(value != 0));
+      return;
+    case FieldType::Enumeration:
+      append_relative_path(stream, {field.enumeration->name, field.enumeration->members[value]});
+      return;
+    case FieldType::Count:
+      stream.push(to_token_tree(NonZeroU16{value}));
+      return;
+  }
 }
 
-TokenTree record_tree(std::string_view record, std::vector<FieldAssignment> assignments) {
+// { Ignore :: count ( n ) }
+TokenTree constructor_tree(const Record& record, const Values& values) {
+  TokenStream arguments;
+  append_value(arguments, record.fields[0], values[0]);
+  TokenStream body;
+  append_relative_path(body, {record.name, record.fields[0].name});
+  body.push(group(Delimiter::Parenthesis, std::move(arguments)));
+  return group(Delimiter::Brace, std::move(body));
+}
+
+}  // namespace
+
+TokenTree record_tree(const Record& record, const Values& values) {
+  if (record.fields.size() == 1 && record.fields[0].type == FieldType::Count) return constructor_tree(record, values);
+
+  TokenStream assignments;
+  for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    const Field& field = record.fields[i];
+    if (values[i] == field.default_value) continue;
+    // value . f = V ;
+    assignments.push(ident("value"));
+    assignments.push(punct('.'));
+    assignments.push(ident(field.name));
+    assignments.push(punct('='));
+    append_value(assignments, field, values[i]);
+    assignments.push(punct(';'));
+  }
+
   TokenStream body;
   if (assignments.empty()) {
-    append_default_call(body, record);
+    append_default_call(body, record.name);
     return group(Delimiter::None, std::move(body));
   }
   // let mut value = R :: default ( ) ;
@@ -29,26 +63,10 @@ TokenTree record_tree(std::string_view record, std::vector<FieldAssignment> assi
   body.push(ident("mut"));
   body.push(ident("value"));
   body.push(punct('='));
-  append_default_call(body, record);
+  append_default_call(body, record.name);
   body.push(punct(';'));
-  // value . f = V ;
-  for (FieldAssignment& assignment : assignments) {
-    body.push(ident("value"));
-    body.push(punct('.'));
-    body.push(ident(assignment.field));
-    body.push(punct('='));
-    body.extend(std::move(assignment.value));
-    body.push(punct(';'));
-  }
+  body.extend(std::move(assignments));
   body.push(ident("value"));
-  return group(Delimiter::Brace, std::move(body));
-}
-
-// { Ignore :: count ( n ) }
-TokenTree Ignore::into_token_tree() const {
-  TokenStream body;
-  append_relative_path(body, {name, "count"});
-  body.push(group(Delimiter::Parenthesis, TokenStream(to_token_tree(count))));
   return group(Delimiter::Brace, std::move(body));
 }
 
