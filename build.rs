@@ -1,11 +1,12 @@
 //! Compiles the C++ library for the host with `$CXX` (default `c++`) and
 //! links it, with the C++ standard library, into this proc-macro crate.
 //!
-//! The sources are compiled as a few unity translation units, in parallel:
-//! most of a file's compile time is parsing the standard headers, so
-//! compiling each of ~30 files on its own would cost several times as much.
-//! The grouping is fixed (not derived from the machine), so every build
-//! compiles the same units.
+//! The sources are compiled as two unity translation units, in parallel:
+//! much of a file's compile time is parsing the standard headers and
+//! instantiating the same templates, so compiling each of ~30 files on its
+//! own costs about half as much again, and more units than cores only adds
+//! that overhead back. The grouping is fixed (not derived from the machine),
+//! so every build compiles the same units.
 //!
 //! Environment: `CXX` (compiler), `CXXFLAGS` (extra flags, split on
 //! whitespace), `AR` (archiver, default `ar`), `ZENDAL_CXX_STDLIB` (the C++
@@ -71,8 +72,9 @@ fn main() {
     println!("cargo:rustc-link-lib=dylib={stdlib}");
 }
 
-/// How many translation units the library is compiled as.
-const UNITS: usize = 3;
+/// How many translation units the library is compiled as: the fastest count
+/// on two cores, and close to it on more.
+const UNITS: usize = 2;
 
 /// Writes `UNITS` files that each include a contiguous run of the sorted
 /// sources (so files of one folder mostly share a unit), and returns their paths.
