@@ -5,11 +5,7 @@
 
 mod support;
 
-use support::{check_error_cases, run, scratch_crate, ErrorCase};
-
-const fn case(invocation: &'static str, message: &'static str, underlined: &'static str) -> ErrorCase {
-    ErrorCase { invocation, message, underlined }
-}
+use support::{case, check_error_cases, run, scratch_crate};
 
 #[test]
 fn version_prefix_errors() {

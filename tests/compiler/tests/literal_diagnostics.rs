@@ -3,11 +3,7 @@
 
 mod support;
 
-use support::{check_error_cases, ErrorCase};
-
-const fn case(invocation: &'static str, message: &'static str, underlined: &'static str) -> ErrorCase {
-    ErrorCase { invocation, message, underlined }
-}
+use support::{case, check_error_cases};
 
 #[test]
 fn literal_errors() {

@@ -19,6 +19,11 @@ pub struct ErrorCase {
     pub underlined: &'static str,
 }
 
+/// A row of an error table.
+pub const fn case(invocation: &'static str, message: &'static str, underlined: &'static str) -> ErrorCase {
+    ErrorCase { invocation, message, underlined }
+}
+
 /// One error of the compiler: its message, its primary span as a byte range
 /// of src/main.rs, and the text under it.
 #[derive(Debug, Clone, PartialEq)]
