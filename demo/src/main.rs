@@ -43,32 +43,38 @@ fn show_item(item: &BorrowedFormatItem<'_>) -> String {
     }
 }
 
+/// One line of the report: the invocation, then what it gave.
+fn report(invocation: &str, value: String) {
+    println!("{invocation:<38} {value}");
+}
+
 fn main() {
-    println!("date!(2024-02-29)               {}", show_date(LEAP_DAY));
-    println!("date!(2020-W 53-5)              {}", show_date(WEEK_DATE));
-    println!("time!(1:30:15.25 pm)            {}", show_time(AFTERNOON));
-    println!("offset!(+05:30)                 {}", show_offset(INDIA));
-    println!(
-        "datetime!(2024-02-29 12:00)     {} {}",
-        show_date(MEETING.date()),
-        show_time(MEETING.time())
+    report("date!(2024-02-29)", show_date(LEAP_DAY));
+    report("date!(2020-W 53-5)", show_date(WEEK_DATE));
+    report("time!(1:30:15.25 pm)", show_time(AFTERNOON));
+    report("offset!(+05:30)", show_offset(INDIA));
+    report(
+        "datetime!(2024-02-29 12:00)",
+        format!("{} {}", show_date(MEETING.date()), show_time(MEETING.time())),
     );
-    println!(
-        "datetime!(1969-07-20 20:17 -05:00) {} {} {}",
-        show_date(LANDING.date()),
-        show_time(LANDING.time()),
-        show_offset(LANDING.offset())
+    report(
+        "datetime!(1969-07-20 20:17 -05:00)",
+        format!(
+            "{} {} {}",
+            show_date(LANDING.date()),
+            show_time(LANDING.time()),
+            show_offset(LANDING.offset())
+        ),
     );
-    println!(
-        "utc_datetime!(2026-12-20 23:59:59.5) {} {}",
-        show_date(LAUNCH.date()),
-        show_time(LAUNCH.time())
+    report(
+        "utc_datetime!(2026-12-20 23:59:59.5)",
+        format!("{} {}", show_date(LAUNCH.date()), show_time(LAUNCH.time())),
     );
-    println!("format_description!(\"[year]-[month]-[day]\")");
+    println!("format_description!(\"[year]-[month]-[day]\"):");
     for item in ISO_DATE {
         println!("    {}", show_item(item));
     }
-    println!("format_description!(version = 2, ...) has {} items", LOG_LINE.len());
+    println!("format_description!(version = 2, \"[hour repr:12]:[minute] ...\"):");
     for item in LOG_LINE {
         println!("    {}", show_item(item));
     }
