@@ -39,7 +39,6 @@ class SourceMap {
   LineColumn line_column(std::uint32_t offset) const;
   // The text of a 1-based line, without its line break.
   std::string_view line_text(std::uint32_t line) const;
-  std::uint32_t line_count() const noexcept { return static_cast<std::uint32_t>(line_starts_.size()); }
 
  private:
   std::string name_;

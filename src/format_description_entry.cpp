@@ -44,10 +44,7 @@ TokenStream emit_table(std::vector<format_description::public_::OwnedFormatItem>
   block.push(punct('&'));
   block.push(group(Delimiter::Bracket, TokenStream(ident("BorrowedFormatItem"))));
 
-  TokenStream out;
-  out.push(ident("const"));
-  out.push(group(Delimiter::Brace, std::move(block)));
-  return out;
+  return const_block(std::move(block));
 }
 
 }  // namespace

@@ -22,10 +22,7 @@ TokenStream expand_literal(TokenStream input, MacroResult<Record> (*parse)(Curso
   if (!record) return record.error().to_compile_error();
   if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover}).to_compile_error();
 
-  TokenStream out;
-  out.push(ident("const"));
-  out.push(group(Delimiter::Brace, into_token_stream(std::move(record).value())));
-  return out;
+  return const_block(into_token_stream(std::move(record).value()));
 }
 
 }  // namespace

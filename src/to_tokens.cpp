@@ -25,6 +25,13 @@ TokenTree to_token_tree(NonZeroU16 value) {
   return group(Delimiter::Brace, std::move(block));
 }
 
+TokenStream const_block(TokenStream contents) {
+  TokenStream out;
+  out.push(ident("const"));
+  out.push(group(Delimiter::Brace, std::move(contents)));
+  return out;
+}
+
 void append_unsafe(TokenStream& stream, TokenStream contents) {
   stream.push(ident("unsafe"));
   stream.push(group(Delimiter::Brace, std::move(contents)));

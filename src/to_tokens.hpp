@@ -58,6 +58,8 @@ void append_relative_path(TokenStream& stream, std::initializer_list<std::string
 inline Group group(Delimiter delimiter, TokenStream contents) { return Group(delimiter, std::move(contents)); }
 // `unsafe { contents }`
 void append_unsafe(TokenStream& stream, TokenStream contents);
+// `const { contents }`: what every macro expands to.
+TokenStream const_block(TokenStream contents);
 
 inline TokenStream argument_tokens(TokenTree tree) { return TokenStream(std::move(tree)); }
 inline TokenStream argument_tokens(TokenStream tokens) { return tokens; }
