@@ -4,7 +4,7 @@
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
 const MAGIC: &[u8; 3] = b"ZMW";
-const VERSION: u8 = 1;
+const VERSION: u8 = 2;
 
 const GROUP: u8 = 0;
 const IDENT: u8 = 1;
@@ -14,6 +14,9 @@ const LITERAL: u8 = 3;
 const CALL_SITE: u32 = 0;
 const MIXED_SITE: u32 = 1;
 const FIRST_TABLE_SPAN: u32 = 2;
+/// Set on a span of the output that resolves at the mixed site while
+/// pointing at the place the other bits name.
+const MIXED_SITE_AT: u32 = 1 << 31;
 
 /// Literal kinds: integers are rebuilt with the compiler's integer
 /// constructor, every other literal from its text.
@@ -21,15 +24,22 @@ const INTEGER_LITERAL: u8 = 0;
 const OTHER_LITERAL: u8 = 1;
 
 /// Encodes the top-level trees of a macro's input. The C++ side never looks
-/// inside an input group, so a group travels as its delimiter, its span and
-/// the compiler's own text of it, without contents.
+/// inside a delimited group, so one travels as its delimiter, its span and
+/// the compiler's own text of it, without contents. An invisible group (the
+/// compiler wraps `literal` and `expr` fragments of a `macro_rules!` macro in
+/// one) travels with its trees instead, at any depth, since the macros read
+/// it as its contents.
 pub(crate) fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
-    let trees: Vec<TokenTree> = input.into_iter().collect();
-    let mut out = Vec::with_capacity(8 + 16 * trees.len());
+    let mut out = Vec::with_capacity(256);
     out.extend_from_slice(MAGIC);
     out.push(VERSION);
-    put_u32(&mut out, trees.len());
-    for tree in trees {
+    // Streams being written, innermost last: nesting stays off the call stack.
+    let mut stack: Vec<std::vec::IntoIter<TokenTree>> = vec![stream_trees(&mut out, input)];
+    while let Some(trees) = stack.last_mut() {
+        let Some(tree) = trees.next() else {
+            stack.pop();
+            continue;
+        };
         let span = FIRST_TABLE_SPAN + spans.len() as u32;
         spans.push(tree.span());
         match tree {
@@ -42,9 +52,14 @@ pub(crate) fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
                     Delimiter::None => 3,
                 });
                 put_u32(&mut out, span as usize);
-                out.push(1);
-                put_text(&mut out, &group.to_string());
-                put_u32(&mut out, 0);
+                if group.delimiter() == Delimiter::None {
+                    out.push(0);
+                    stack.push(stream_trees(&mut out, group.stream()));
+                } else {
+                    out.push(1);
+                    put_text(&mut out, &group.to_string());
+                    put_u32(&mut out, 0);
+                }
             }
             TokenTree::Ident(ident) => {
                 out.push(IDENT);
@@ -69,6 +84,13 @@ pub(crate) fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
         }
     }
     out
+}
+
+/// Writes the count of `stream`'s trees and returns them, to be written next.
+fn stream_trees(out: &mut Vec<u8>, stream: TokenStream) -> std::vec::IntoIter<TokenTree> {
+    let trees: Vec<TokenTree> = stream.into_iter().collect();
+    put_u32(out, trees.len());
+    trees.into_iter()
 }
 
 fn put_u32(out: &mut Vec<u8>, value: usize) {
@@ -112,14 +134,16 @@ impl<'a> Reader<'a> {
     }
 
     fn span(&mut self, spans: &[Span]) -> Result<Span, String> {
-        match self.u32()? {
-            CALL_SITE => Ok(Span::call_site()),
-            MIXED_SITE => Ok(Span::mixed_site()),
-            raw => spans
-                .get((raw - FIRST_TABLE_SPAN) as usize)
+        let raw = self.u32()?;
+        let location = match raw & !MIXED_SITE_AT {
+            CALL_SITE => Span::call_site(),
+            MIXED_SITE => Span::mixed_site(),
+            index => spans
+                .get((index - FIRST_TABLE_SPAN) as usize)
                 .copied()
-                .ok_or_else(|| format!("unknown span {raw}")),
-        }
+                .ok_or_else(|| format!("unknown span {raw}"))?,
+        };
+        Ok(if raw & MIXED_SITE_AT != 0 { Span::mixed_site().located_at(location) } else { location })
     }
 }
 

@@ -10,9 +10,11 @@
 //   text    := length:u32 bytes
 //
 // Spans travel as their raw values: 0 the call site, 1 the mixed site, other
-// values index the compiler spans that the Rust side keeps for the call.
-// A group from the compiler carries the compiler's text of it and may leave
-// its contents out (the library never looks inside an input group).
+// values index the compiler spans that the Rust side keeps for the call; the
+// top bit set means the mixed site's resolution at that place (see Span).
+// A delimited group from the compiler carries the compiler's text of it and
+// leaves its contents out (the library never looks inside one); an invisible
+// group carries its contents, which the macros read in its place.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@
 
 namespace proc_macro::wire {
 
-inline constexpr std::uint8_t version = 1;
+inline constexpr std::uint8_t version = 2;
 
 std::vector<std::uint8_t> encode(const TokenStream& stream);
 

@@ -1,5 +1,7 @@
 // The token cursor: a forward iterator over the top-level trees of a macro's
-// input with one tree of lookahead. A group is a single tree.
+// input with one tree of lookahead. A delimited group is a single tree; an
+// invisible group (how the compiler hands over a `literal` or `expr`
+// fragment of a `macro_rules!` macro) is read as its contents, at any depth.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@ namespace zendal_macros {
 
 class Cursor {
  public:
-  explicit Cursor(proc_macro::TokenStream stream) : trees_(std::move(stream).into_trees()) {}
+  explicit Cursor(proc_macro::TokenStream stream);
 
   // The next tree without taking it, or nullptr at the end of the input.
   const proc_macro::TokenTree* peek() const noexcept {

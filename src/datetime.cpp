@@ -8,20 +8,13 @@ namespace zendal_macros::datetime {
 
 namespace {
 
-// The end of the input where an offset's sign was expected, or inside an
-// offset cut short after its sign or a `:`: either way no offset is written.
-bool means_no_offset(const Error& error) {
-  if (error.get_if<UnexpectedEndOfInput>() != nullptr) return true;
-  const auto* missing = error.get_if<MissingComponent>();
-  return missing != nullptr && missing->name == "sign";
-}
-
-// offset?    (an error that does not mean "no offset" is the literal's error)
+// offset?    (absent only when the input ends after the time: an offset cut
+// short after its sign or a `:` is the offset's error, not a missing offset)
 MacroResult<std::optional<offset::Offset>> parse_optional_offset(Cursor& cursor) {
+  if (cursor.peek() == nullptr) return std::optional<offset::Offset>();
   auto offset = offset::parse(cursor);
-  if (offset) return std::optional(*offset);
-  if (means_no_offset(offset.error())) return std::optional<offset::Offset>();
-  return std::move(offset).error();
+  if (!offset) return std::move(offset).error();
+  return std::optional(*offset);
 }
 
 }  // namespace

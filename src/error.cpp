@@ -53,8 +53,11 @@ Span Error::span_end() const {
 }
 
 TokenStream Error::to_compile_error() const {
-  const Span start = span_start();
-  const Span end = span_end();
+  // Every token resolves as the macro's own code does, so `::core` names the
+  // core library whatever the user's edition (in 2015 a path starting with
+  // `::` names the user's crate root), while pointing at the error's place.
+  const Span start = Span::mixed_site().located_at(span_start());
+  const Span end = Span::mixed_site().located_at(span_end());
   auto at_start = [start](auto tree) {
     tree.set_span(start);
     return TokenTree(std::move(tree));

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <tuple>
 
 #include "src/helpers/mod.hpp"
@@ -54,13 +56,48 @@ MacroResult<std::uint16_t> to_24_hour(std::uint8_t hour, Span hour_span, Period 
   return static_cast<std::uint16_t>(period == Period::Pm ? hour + 12 : hour);
 }
 
-// The shortest decimal that reads back as `value`, without exponent, and
-// without a `.` for a whole number: `60`, `60.5`, `inf`.
+// The shortest decimal that reads back as `value`, in positional notation:
+// its shortest digits, then zeros (`45053761388739350000`, not the binary
+// value's exact `45053761388739346432`), without a `.` for a whole number:
+// `60`, `60.5`, `inf`.
 std::string float_text(double value) {
-  char digits[512];  // a double's integer part has at most 309 digits
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+  char scientific[32];  // `-d.ddddddddddddddddde-308` at most
+  const auto [end, ec] = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
   if (ec != std::errc()) unreachable("a double did not fit its buffer");
-  return std::string(digits, end);
+  std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
+  if (!std::isfinite(value)) return std::string(text);
+
+  std::string out;
+  if (text.front() == '-') {
+    out.push_back('-');
+    text.remove_prefix(1);
+  }
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  std::string_view exponent_text = text.substr(e + 1);
+  if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+
+  // The digits are d.ddd × 10^exponent: the point goes after `point` of them.
+  const int point = exponent + 1;
+  const auto digit_count = static_cast<int>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= digit_count) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - digit_count), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(point));
+  }
+  return out;
 }
 
 // A conversion from a float to an integer that stays within the integer's bounds.

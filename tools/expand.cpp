@@ -69,7 +69,7 @@ std::optional<Outcome> as_compile_error(const TokenStream& output, const proc_ma
   const ByteRange start = range_of(map, t[0].span(), invocation);
   const ByteRange end = range_of(map, arguments->span(), invocation);
   Outcome outcome{Outcome::Kind::Error, std::string(bytes.begin(), bytes.end()),
-                  {start.begin, std::max(start.begin, end.end)}, !map.range(t[0].span()).has_value(), output};
+                  {start.begin, std::max(start.begin, end.end)}, t[0].span().resolves_at_mixed_site(), output};
   return outcome;
 }
 

@@ -31,7 +31,9 @@ struct Outcome {
   Kind kind;
   std::string text;     // the expansion's text, the error's message, or the panic's message
   ByteRange range{};    // Error: from the start of its start span to the end of its end span
-  bool at_invocation = false;  // Error: reported at the invocation (a span of the macro's own)
+  // Error: its tokens resolve at the macro's own site (they always do), for
+  // which the compiler adds a note naming the macro.
+  bool originates_in_macro = false;
   proc_macro::TokenStream expansion;  // Expansion and Error: the tokens the macro returned
 };
 

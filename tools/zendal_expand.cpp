@@ -98,8 +98,8 @@ void print_bracket(const proc_macro::SourceMap& map, proc_macro::LineColumn star
 // `error: message`, ` --> file:line:col`, then the source with carets under
 // the range, or for a range over several lines the compiler's bracket drawn
 // from its first character to its last.
-// `macro_path`, when not empty, names the macro whose own span the error is
-// reported at, for the compiler's note about where the error originates.
+// `macro_path`, when not empty, names the macro whose own site the error's
+// tokens resolve at, for the compiler's note about where the error originates.
 void print_diagnostic(const proc_macro::SourceMap& map, std::string_view message, proc_macro::ByteRange range,
                       std::string_view macro_path = {}) {
   const proc_macro::LineColumn start = map.line_column(range.begin);
@@ -149,7 +149,7 @@ void process(const std::string& name, std::string text, Mode mode, Totals& total
   for (const Invocation& invocation : zendal_macros::tools::find_invocations(lexed.stream, map)) {
     const Outcome outcome = zendal_macros::tools::run(invocation, map);
     if (outcome.kind == Outcome::Kind::Error) {
-      print_diagnostic(map, outcome.text, outcome.range, outcome.at_invocation ? invocation.path : "");
+      print_diagnostic(map, outcome.text, outcome.range, outcome.originates_in_macro ? invocation.path : "");
       totals.failed = true;
     } else if (outcome.kind == Outcome::Kind::Panic) {
       print_diagnostic(map, "proc macro panicked: " + outcome.text, invocation.range, invocation.path);

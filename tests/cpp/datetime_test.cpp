@@ -26,9 +26,6 @@ TEST(DateTimeParse, OptionalOffset) {
       {"2024-01-01 0:00 +00:00", DateTime{new_year_2024, midnight, Offset{0, 0, 0}}},
       {"2024-02-29 1:30 pm -05:30", DateTime{Date{2024, 60}, Time{13, 30, 0, 0}, Offset{-5, -30, 0}}},
       {"2019-W 01-1 23:59:59.5 +01", DateTime{Date{2018, 365}, Time{23, 59, 59, 500'000'000}, Offset{1, 0, 0}}},
-      // An offset cut short by the end of the input counts as none.
-      {"2024-01-01 0:00 +", DateTime{new_year_2024, midnight, std::nullopt}},
-      {"2024-01-01 0:00 -05:", DateTime{new_year_2024, midnight, std::nullopt}},
   };
   testing::expect_cases(datetime::parse, cases);
 }
@@ -40,6 +37,12 @@ TEST(DateTimeParse, Rejected) {
       {"2024-01-01 0:00 +05:x", Failure{"unexpected token: x", "x"}},
       {"2024-01-01 0:00 +05:30 extra", Failure{"unexpected token: extra", "extra"}},
       {"2024-01-01 0:00 UTC +01:00", Failure{"unexpected token: +", "+"}},
+      // An offset cut short is an error, as it is in offset!; only an offset
+      // left out entirely is none.
+      {"2024-01-01 0:00 +", Failure{"unexpected end of input", "<invocation>"}},
+      {"2024-01-01 0:00 -05:", Failure{"unexpected end of input", "<invocation>"}},
+      {"2024-01-01 0:00 -05:30:", Failure{"unexpected end of input", "<invocation>"}},
+      {"2024-01-01 0:00 +26:", Failure{"unexpected end of input", "<invocation>"}},
       // Each component fails before the next one is looked at.
       {"2023-02-29 24:00 Z", Failure{"invalid component: day was 29", "29"}},
       {"2024-01-01 24:00 Z", Failure{"invalid component: hour was 24", "24"}},

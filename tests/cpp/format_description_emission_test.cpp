@@ -25,8 +25,8 @@ TEST(FormatDescriptionEmission, Items) {
       {"x", literal("x")},
       {"[day]", day},
       {"[month repr:short]",
-       "BorrowedFormatItem :: Component { 0 : Component :: Month ( { let mut value = Month :: default ( ) ; "
-       "value . repr = MonthRepr :: Short ; value } ) }"},
+       "BorrowedFormatItem :: Component { 0 : Component :: Month ( { let mut __zendal_value = Month :: default ( ) ; "
+       "__zendal_value . repr = MonthRepr :: Short ; __zendal_value } ) }"},
       // a nested description of one item is that item, without a Compound
       {"[optional [x]]", "BorrowedFormatItem :: Optional { 0 : & " + literal("x") + " }"},
       {"[optional []]", "BorrowedFormatItem :: Optional { 0 : & BorrowedFormatItem :: Compound { 0 : & [ ] } }"},

@@ -20,7 +20,7 @@ std::string record_of(std::string_view description) {
 }
 
 std::string assigning(std::string_view record, std::string_view assignments) {
-  return "{ let mut value = " + std::string(record) + " :: default ( ) ; " + std::string(assignments) + " value }";
+  return "{ let mut __zendal_value = " + std::string(record) + " :: default ( ) ; " + std::string(assignments) + " __zendal_value }";
 }
 
 struct RecordCase {
@@ -55,49 +55,49 @@ TEST(FormatDescriptionResolution, EveryComponentWithItsDefaults) {
 // first word: a written default is never assigned.
 TEST(FormatDescriptionResolution, ModifierValues) {
   const RecordCase cases[] = {
-      {"[day padding:space]", assigning("Day", "value . padding = Padding :: Space ;")},
+      {"[day padding:space]", assigning("Day", "__zendal_value . padding = Padding :: Space ;")},
       {"[day padding:zero]", "«Day :: default ( )»"},
-      {"[day padding:none]", assigning("Day", "value . padding = Padding :: None ;")},
-      {"[hour repr:12]", assigning("Hour", "value . is_12_hour_clock = true ;")},
+      {"[day padding:none]", assigning("Day", "__zendal_value . padding = Padding :: None ;")},
+      {"[hour repr:12]", assigning("Hour", "__zendal_value . is_12_hour_clock = true ;")},
       {"[hour repr:24]", "«Hour :: default ( )»"},
-      {"[year repr:century]", assigning("Year", "value . repr = YearRepr :: Century ;")},
-      {"[year repr:last_two]", assigning("Year", "value . repr = YearRepr :: LastTwo ;")},
+      {"[year repr:century]", assigning("Year", "__zendal_value . repr = YearRepr :: Century ;")},
+      {"[year repr:last_two]", assigning("Year", "__zendal_value . repr = YearRepr :: LastTwo ;")},
       {"[year repr:full]", "«Year :: default ( )»"},
-      {"[year range:standard]", assigning("Year", "value . range = YearRange :: Standard ;")},
+      {"[year range:standard]", assigning("Year", "__zendal_value . range = YearRange :: Standard ;")},
       {"[year range:extended]", "«Year :: default ( )»"},
-      {"[year base:iso_week]", assigning("Year", "value . iso_week_based = true ;")},
+      {"[year base:iso_week]", assigning("Year", "__zendal_value . iso_week_based = true ;")},
       {"[year base:calendar]", "«Year :: default ( )»"},
-      {"[year sign:mandatory]", assigning("Year", "value . sign_is_mandatory = true ;")},
-      {"[month repr:long]", assigning("Month", "value . repr = MonthRepr :: Long ;")},
-      {"[month repr:SHORT]", assigning("Month", "value . repr = MonthRepr :: Short ;")},
-      {"[month case_sensitive:false]", assigning("Month", "value . case_sensitive = false ;")},
+      {"[year sign:mandatory]", assigning("Year", "__zendal_value . sign_is_mandatory = true ;")},
+      {"[month repr:long]", assigning("Month", "__zendal_value . repr = MonthRepr :: Long ;")},
+      {"[month repr:SHORT]", assigning("Month", "__zendal_value . repr = MonthRepr :: Short ;")},
+      {"[month case_sensitive:false]", assigning("Month", "__zendal_value . case_sensitive = false ;")},
       {"[month repr:numerical case_sensitive:true]", "«Month :: default ( )»"},
       {"[period case:lower case_sensitive:false]",
-       assigning("Period", "value . is_uppercase = false ; value . case_sensitive = false ;")},
+       assigning("Period", "__zendal_value . is_uppercase = false ; __zendal_value . case_sensitive = false ;")},
       {"[period case:upper]", "«Period :: default ( )»"},
-      {"[weekday repr:short]", assigning("Weekday", "value . repr = WeekdayRepr :: Short ;")},
+      {"[weekday repr:short]", assigning("Weekday", "__zendal_value . repr = WeekdayRepr :: Short ;")},
       {"[weekday repr:sunday one_indexed:false]",
-       assigning("Weekday", "value . repr = WeekdayRepr :: Sunday ; value . one_indexed = false ;")},
+       assigning("Weekday", "__zendal_value . repr = WeekdayRepr :: Sunday ; __zendal_value . one_indexed = false ;")},
       {"[weekday repr:monday case_sensitive:false]",
-       assigning("Weekday", "value . repr = WeekdayRepr :: Monday ; value . case_sensitive = false ;")},
+       assigning("Weekday", "__zendal_value . repr = WeekdayRepr :: Monday ; __zendal_value . case_sensitive = false ;")},
       {"[weekday repr:long one_indexed:true case_sensitive:true]", "«Weekday :: default ( )»"},
-      {"[week_number repr:sunday]", assigning("WeekNumber", "value . repr = WeekNumberRepr :: Sunday ;")},
+      {"[week_number repr:sunday]", assigning("WeekNumber", "__zendal_value . repr = WeekNumberRepr :: Sunday ;")},
       {"[week_number repr:monday padding:none]",
-       assigning("WeekNumber", "value . padding = Padding :: None ; value . repr = WeekNumberRepr :: Monday ;")},
+       assigning("WeekNumber", "__zendal_value . padding = Padding :: None ; __zendal_value . repr = WeekNumberRepr :: Monday ;")},
       {"[week_number repr:iso]", "«WeekNumber :: default ( )»"},
-      {"[subsecond digits:1]", assigning("Subsecond", "value . digits = SubsecondDigits :: One ;")},
-      {"[subsecond digits:9]", assigning("Subsecond", "value . digits = SubsecondDigits :: Nine ;")},
-      {"[subsecond digits:5]", assigning("Subsecond", "value . digits = SubsecondDigits :: Five ;")},
+      {"[subsecond digits:1]", assigning("Subsecond", "__zendal_value . digits = SubsecondDigits :: One ;")},
+      {"[subsecond digits:9]", assigning("Subsecond", "__zendal_value . digits = SubsecondDigits :: Nine ;")},
+      {"[subsecond digits:5]", assigning("Subsecond", "__zendal_value . digits = SubsecondDigits :: Five ;")},
       {"[subsecond digits:1+]", "«Subsecond :: default ( )»"},
-      {"[offset_hour sign:mandatory]", assigning("OffsetHour", "value . sign_is_mandatory = true ;")},
+      {"[offset_hour sign:mandatory]", assigning("OffsetHour", "__zendal_value . sign_is_mandatory = true ;")},
       {"[offset_hour sign:Automatic]", "«OffsetHour :: default ( )»"},
       {"[unix_timestamp precision:millisecond]",
-       assigning("UnixTimestamp", "value . precision = UnixTimestampPrecision :: Millisecond ;")},
+       assigning("UnixTimestamp", "__zendal_value . precision = UnixTimestampPrecision :: Millisecond ;")},
       {"[unix_timestamp precision:microsecond sign:mandatory]",
        assigning("UnixTimestamp",
-                 "value . precision = UnixTimestampPrecision :: Microsecond ; value . sign_is_mandatory = true ;")},
+                 "__zendal_value . precision = UnixTimestampPrecision :: Microsecond ; __zendal_value . sign_is_mandatory = true ;")},
       {"[unix_timestamp precision:nanosecond]",
-       assigning("UnixTimestamp", "value . precision = UnixTimestampPrecision :: Nanosecond ;")},
+       assigning("UnixTimestamp", "__zendal_value . precision = UnixTimestampPrecision :: Nanosecond ;")},
       {"[unix_timestamp precision:second]", "«UnixTimestamp :: default ( )»"},
   };
   for (const RecordCase& c : cases) EXPECT_EQ(record_of(c.description), c.record) << c.description;
@@ -114,12 +114,12 @@ TEST(FormatDescriptionResolution, NamesKeysAndValuesIgnoreAsciiCase) {
 TEST(FormatDescriptionResolution, FieldOrderAndRepeatedKeys) {
   const RecordCase cases[] = {
       {"[offset_hour padding:space sign:mandatory]",
-       assigning("OffsetHour", "value . sign_is_mandatory = true ; value . padding = Padding :: Space ;")},
+       assigning("OffsetHour", "__zendal_value . sign_is_mandatory = true ; __zendal_value . padding = Padding :: Space ;")},
       {"[year sign:mandatory base:iso_week repr:last_two]",
-       assigning("Year", "value . repr = YearRepr :: LastTwo ; value . iso_week_based = true ; "
-                         "value . sign_is_mandatory = true ;")},
+       assigning("Year", "__zendal_value . repr = YearRepr :: LastTwo ; __zendal_value . iso_week_based = true ; "
+                         "__zendal_value . sign_is_mandatory = true ;")},
       {"[day padding:space padding:zero]", "«Day :: default ( )»"},
-      {"[day padding:zero padding:space]", assigning("Day", "value . padding = Padding :: Space ;")},
+      {"[day padding:zero padding:space]", assigning("Day", "__zendal_value . padding = Padding :: Space ;")},
       {"[ignore count:1 count:2]",
        "{ Ignore :: count ( { unsafe { :: core :: num :: NonZero :: < u16 > :: new_unchecked ( 2 ) } } ) }"},
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "proc_macro/source_lexer.hpp"
 #include "src/error.hpp"
 #include "src/helpers/mod.hpp"
+#include "src/lib.hpp"
 #include "src/to_tokens.hpp"
 #include "tools/expand.hpp"
 
@@ -104,7 +106,12 @@ TEST(Error, CompileErrorCarriesTheStartSpanOnThePathAndTheEndSpanOnTheMessage) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.error.span_start(), c.start) << c.error.to_string();
     EXPECT_EQ(c.error.span_end(), c.end) << c.error.to_string();
-    EXPECT_EQ(with_spans(c.error.to_compile_error(), c.start, c.end), c.expected);
+    // Each token resolves at the mixed site, located at the error's span.
+    const Span located_start = Span::mixed_site().located_at(c.start);
+    const Span located_end = Span::mixed_site().located_at(c.end);
+    EXPECT_EQ(located_start.location(), c.start.location());
+    EXPECT_TRUE(located_start.resolves_at_mixed_site());
+    EXPECT_EQ(with_spans(c.error.to_compile_error(), located_start, located_end), c.expected);
   }
 
   proc_macro::Punct comma(',', proc_macro::Spacing::Alone);
@@ -226,6 +233,38 @@ TEST(ConsumePunctAndIdent, NeverConsumeOnFailure) {
   EXPECT_EQ(period.cursor.peek()->to_string(), "Am");
   EXPECT_TRUE(helpers::consume_any_ident({"Am"}, period.cursor).ok());
   EXPECT_EQ(helpers::consume_any_ident({"Am"}, period.cursor).error().to_string(), "unexpected end of input");
+}
+
+// Wraps trees [begin, end) of `stream` in an invisible group, as the compiler
+// hands over a `literal` or `expr` fragment of a `macro_rules!` macro.
+TokenStream wrap_invisible(const TokenStream& stream, std::size_t begin, std::size_t end) {
+  TokenStream out, inside;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    if (i >= begin && i < end) inside.push(stream.trees()[i]);
+    if (i + 1 == end) out.push(group(Delimiter::None, std::move(inside)));
+    if (i < begin || i >= end) out.push(stream.trees()[i]);
+  }
+  return out;
+}
+
+TEST(Cursor, ReadsInvisibleGroupsAsTheirContentsAtAnyDepth) {
+  Lexed lexed("- 2023 - 02 - 29");
+  TokenStream flat;
+  while (std::optional<TokenTree> tree = lexed.cursor.next()) flat.push(std::move(*tree));
+  // `-2023` as one fragment, `02 - 29` inside another inside a third.
+  const TokenStream nested = wrap_invisible(wrap_invisible(wrap_invisible(flat, 0, 2), 2, 5), 2, 3);
+  ASSERT_EQ(nested.size(), 3u);
+
+  Cursor cursor(nested);
+  std::vector<std::string> seen;
+  while (std::optional<TokenTree> tree = cursor.next()) seen.push_back(tree->to_string());
+  EXPECT_EQ(seen, (std::vector<std::string>{"-", "2023", "-", "02", "-", "29"}));
+
+  // The tokens keep their spans, so the error points at the user's `29`.
+  const TokenStream output = find_macro("date")->expand(nested);
+  const TokenTree& message = output.trees().back();
+  EXPECT_EQ(message.as_group()->stream().trees()[0].to_string(), "\"invalid component: day was 29\"");
+  EXPECT_EQ(lexed.text_of(message.span().location()), "29");
 }
 
 TEST(Calendar, MonthOutsideTheYearIsAnInternalError) {

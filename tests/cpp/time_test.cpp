@@ -76,6 +76,11 @@ TEST(TimeParse, Seconds) {
       {"12:30:6e1", Failure{"invalid component: second was 60", "6e1"}},
       {"12:30:1e999", Failure{"invalid component: second was inf", "1e999"}},
       {"12:30:1e20", Failure{"invalid component: second was 100000000000000000000", "1e20"}},
+      // The shortest digits that read back as the same float, then zeros.
+      {"0:0:45053761388739346472", Failure{"invalid component: second was 45053761388739350000", "45053761388739346472"}},
+      {"0:0:1e300", Failure{"invalid component: second was 1" + std::string(300, '0'), "1e300"}},
+      {"0:0:60.000000000000001", Failure{"invalid component: second was 60", "60.000000000000001"}},
+      {"0:0:123.456e1", Failure{"invalid component: second was 1234.56", "123.456e1"}},
       {"12:30:15.5f64", Failure{"invalid component: second was 15.5f64", "15.5f64"}},
       {"12:30:x", Failure{"unexpected token: x", "x"}},
   };

@@ -35,6 +35,11 @@ TokenTree constructor_tree(const Record& record, const Values& values) {
   return group(Delimiter::Brace, std::move(body));
 }
 
+// The block's local. A `let` pattern resolves item names at the call site
+// whatever the identifier's span (a user's `const value` would be matched,
+// not shadowed), so the name is one no user item has.
+constexpr std::string_view local = "__zendal_value";
+
 }  // namespace
 
 TokenTree record_tree(const Record& record, const Values& values) {
@@ -44,8 +49,8 @@ TokenTree record_tree(const Record& record, const Values& values) {
   for (std::size_t i = 0; i < record.fields.size(); ++i) {
     const Field& field = record.fields[i];
     if (values[i] == field.default_value) continue;
-    // value . f = V ;
-    assignments.push(ident("value"));
+    // __zendal_value . f = V ;
+    assignments.push(ident(local));
     assignments.push(punct('.'));
     assignments.push(ident(field.name));
     assignments.push(punct('='));
@@ -58,15 +63,15 @@ TokenTree record_tree(const Record& record, const Values& values) {
     append_default_call(body, record.name);
     return group(Delimiter::None, std::move(body));
   }
-  // let mut value = R :: default ( ) ;
+  // let mut __zendal_value = R :: default ( ) ;
   body.push(ident("let"));
   body.push(ident("mut"));
-  body.push(ident("value"));
+  body.push(ident(local));
   body.push(punct('='));
   append_default_call(body, record.name);
   body.push(punct(';'));
   body.extend(std::move(assignments));
-  body.push(ident("value"));
+  body.push(ident(local));
   return group(Delimiter::Brace, std::move(body));
 }
 

@@ -60,6 +60,9 @@ fn literal_errors() {
             case("time!(12:30pm)", "invalid component: minute was 30pm", "30pm"),
             case("time!(12:30:15.5f64)", "invalid component: second was 15.5f64", "15.5f64"),
             case("time!(12:30:1e400)", "invalid component: second was inf", "1e400"),
+            // a rejected second reads as the compiler writes that f64
+            case("time!(0:0:45053761388739346472)", "invalid component: second was 45053761388739350000", "45053761388739346472"),
+            case("time!(0:0:1e300)", concat!("invalid component: second was 1", "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"), "1e300"),
             case("time!(0x0C:00)", "invalid component: hour was 0x0C", "0x0C"),
             case("time!(12 x)", "unexpected token: x", "x"),
             // offsets
@@ -80,6 +83,11 @@ fn literal_errors() {
             case("datetime!(2023-02-29 0:00 Z)", "invalid component: day was 29", "29"),
             case("datetime!(2024-01-01 24:00 +26)", "invalid component: hour was 24", "24"),
             case("datetime!(2024-01-01)", "unexpected end of input", "datetime!(2024-01-01)"),
+            // an offset cut short is an error, as in offset!, never a dropped offset
+            case("datetime!(2024-01-01 0:00 +)", "unexpected end of input", "datetime!(2024-01-01 0:00 +)"),
+            case("datetime!(2024-01-01 0:00 -05:)", "unexpected end of input", "datetime!(2024-01-01 0:00 -05:)"),
+            case("datetime!(2024-01-01 0:00 -05:30:)", "unexpected end of input", "datetime!(2024-01-01 0:00 -05:30:)"),
+            case("datetime!(2024-01-01 0:00 +26:)", "unexpected end of input", "datetime!(2024-01-01 0:00 +26:)"),
             case("utc_datetime!(2024-01-01 0:00 UTC)", "unexpected token: UTC", "UTC"),
             case("utc_datetime!(2024-01-01 0:00 +00:00)", "unexpected token: +", "+"),
         ],

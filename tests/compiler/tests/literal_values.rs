@@ -94,12 +94,6 @@ fn date_times() {
     const LANDING: OffsetDateTime = datetime!(1969-07-20 20:17:40.5 -05:30);
     assert_eq!((ymd(LANDING.date()), hmsn(LANDING.time())), ((1969, 201), (20, 17, 40, 500_000_000)));
 
-    // An offset cut off by the end of the input is no offset.
-    const CUT_SIGN: PrimitiveDateTime = datetime!(2024-01-01 0:00 +);
-    const CUT_MINUTE: PrimitiveDateTime = datetime!(2024-01-01 0:00 -05:);
-    assert_eq!(CUT_SIGN, PLAIN);
-    assert_eq!(CUT_MINUTE, PLAIN);
-
     const UTC: UtcDateTime = utc_datetime!(2024-02-29 23:59:59.5);
     assert_eq!((ymd(UTC.date()), hmsn(UTC.time())), ((2024, 60), (23, 59, 59, 500_000_000)));
 }

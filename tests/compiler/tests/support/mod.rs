@@ -56,11 +56,16 @@ fn scratch_target_dir() -> PathBuf {
 /// Writes a binary crate named `name` outside the repository, depending on
 /// `zendal` by path, with `main_rs` as its only source file.
 pub fn scratch_crate(name: &str, main_rs: &str) -> PathBuf {
+    scratch_crate_in_edition(name, "2021", main_rs)
+}
+
+/// `scratch_crate` for a crate of the given Rust edition.
+pub fn scratch_crate_in_edition(name: &str, edition: &str, main_rs: &str) -> PathBuf {
     let dir = std::env::temp_dir().join(format!("zendal-scratch-{}-{name}", std::process::id()));
     std::fs::create_dir_all(dir.join("src")).expect("scratch crate directory");
     let zendal = workspace_root().join("zendal");
     let manifest = format!(
-        "[package]\nname = \"{name}\"\nversion = \"0.0.0\"\nedition = \"2021\"\npublish = false\n\n\
+        "[package]\nname = \"{name}\"\nversion = \"0.0.0\"\nedition = \"{edition}\"\npublish = false\n\n\
          [dependencies]\nzendal = {{ path = {:?} }}\n\n[workspace]\n",
         zendal.display().to_string()
     );
@@ -182,17 +187,38 @@ pub fn expand_errors(tool: &Path, file: &Path) -> Vec<(String, usize, usize)> {
 
 const PRELUDE: &str = "#![allow(unused)]\nuse zendal::macros::*;\nfn main() {}\n";
 
+/// The crate that error cases are compiled in.
+pub struct ErrorCrate<'a> {
+    pub edition: &'a str,
+    /// The text before the cases: attributes, imports, `fn main`, helpers.
+    pub prelude: &'a str,
+    /// Whether zendal-expand sees the same invocations as the compiler (not
+    /// when the cases call the macros through `macro_rules!` wrappers).
+    pub compare_with_expand: bool,
+}
+
+impl Default for ErrorCrate<'_> {
+    fn default() -> Self {
+        ErrorCrate { edition: "2021", prelude: PRELUDE, compare_with_expand: true }
+    }
+}
+
 /// Compiles every case in one scratch crate, one invocation per line, and
 /// checks that each fails with exactly its message over exactly its text;
 /// then that zendal-expand reports the same message and byte range. All
 /// mismatches are reported together.
 pub fn check_error_cases(name: &str, cases: &[ErrorCase]) {
-    let mut source = PRELUDE.to_string();
+    check_error_cases_in(name, &ErrorCrate::default(), cases);
+}
+
+/// `check_error_cases` in a crate of one's own making.
+pub fn check_error_cases_in(name: &str, setup: &ErrorCrate, cases: &[ErrorCase]) {
+    let mut source = setup.prelude.to_string();
     let first_line = source.lines().count() + 1;
     for case in cases {
         writeln!(source, "const _: () = {{ let _ = {}; }};", case.invocation).unwrap();
     }
-    let dir = scratch_crate(name, &source);
+    let dir = scratch_crate_in_edition(name, setup.edition, &source);
     let built = build(&dir);
     assert!(!built.success, "every case must fail to compile");
 
@@ -215,7 +241,7 @@ pub fn check_error_cases(name: &str, cases: &[ErrorCase]) {
         }
     }
 
-    match zendal_expand() {
+    match zendal_expand().filter(|_| setup.compare_with_expand) {
         Some(tool) => {
             let mut compiler: Vec<(String, usize, usize)> =
                 built.diagnostics.iter().map(|d| (d.message.clone(), d.byte_start, d.byte_end)).collect();
@@ -232,6 +258,7 @@ pub fn check_error_cases(name: &str, cases: &[ErrorCase]) {
                 }
             }
         }
+        None if !setup.compare_with_expand => {}
         None => eprintln!("note: zendal-expand not built; skipping the comparison with the compiler"),
     }
     let _ = std::fs::remove_dir_all(&dir);
