@@ -5,17 +5,13 @@
 #include <string_view>
 #include <utility>
 
-#include "src/helpers/mod.hpp"
+#include "src/calendar.hpp"
+#include "src/consume.hpp"
 #include "src/to_tokens.hpp"
-#include "src/util.hpp"
 
 namespace zendal_macros::date {
 
 namespace {
-
-using helpers::consume_any_ident;
-using helpers::consume_number;
-using helpers::consume_punct;
 
 constexpr std::int64_t max_year = 999'999;
 // The largest year that may be written without a sign.
@@ -70,12 +66,12 @@ MacroResult<Date> parse_week_date(std::int32_t year, Span w_span, Cursor& cursor
   if (!weekday) return std::move(weekday).error();
   const auto [weekday_span, weekday_number] = *weekday;
 
-  if (week_number == 0 || week_number > util::weeks_in_year(year)) return invalid_week(week_number, w_span, week_span);
+  if (week_number == 0 || week_number > calendar::weeks_in_year(year)) return invalid_week(week_number, w_span, week_span);
   if (weekday_number == 0 || weekday_number > 7) {
     return Error(InvalidComponent{"day", std::to_string(weekday_number), weekday_span, weekday_span});
   }
 
-  const auto [date_year, ordinal] = helpers::ywd_to_yo(year, week_number, weekday_number);
+  const auto [date_year, ordinal] = calendar::ywd_to_yo(year, week_number, weekday_number);
   // The last week of +999999 ends in year 1000000, which is beyond the range of
   // every date: its days that fall there are reported as a week out of range.
   // (Year -999999 begins on a Monday, so its week 1 never reaches back further.)
@@ -93,16 +89,16 @@ MacroResult<Date> parse_calendar_date(std::int32_t year, Span month_span, std::u
     return Error(InvalidComponent{"month", std::to_string(month), month_span, month_span});
   }
   const auto month_number = static_cast<std::uint8_t>(month);
-  if (day_number == 0 || day_number > helpers::days_in_year_month(year, month_number)) {
+  if (day_number == 0 || day_number > calendar::days_in_year_month(year, month_number)) {
     return Error(InvalidComponent{"day", std::to_string(day_number), day_span, day_span});
   }
-  const auto [date_year, ordinal] = helpers::ymd_to_yo(year, month_number, day_number);
+  const auto [date_year, ordinal] = calendar::ymd_to_yo(year, month_number, day_number);
   return Date{date_year, ordinal};
 }
 
 // ordinal_date := ordinal    (already taken)
 MacroResult<Date> check_ordinal_date(std::int32_t year, Span ordinal_span, std::uint16_t ordinal) {
-  if (ordinal == 0 || ordinal > util::days_in_year(year)) {
+  if (ordinal == 0 || ordinal > calendar::days_in_year(year)) {
     return Error(InvalidComponent{"ordinal", std::to_string(ordinal), ordinal_span, ordinal_span});
   }
   return Date{year, ordinal};

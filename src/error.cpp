@@ -1,6 +1,5 @@
 #include "src/error.hpp"
 
-#include "src/format_description/mod.hpp"
 #include "src/to_tokens.hpp"
 
 namespace zendal_macros {
@@ -22,9 +21,6 @@ StoredSpans stored_spans(const V& error) {
 }
 
 }  // namespace
-
-Error::Error(const format_description::Error& e)
-    : value_(Custom{.message = e.message, .span_start = e.literal_span, .span_end = e.literal_span}) {}
 
 std::string Error::to_string() const {
   struct Message {

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "proc_macro/token_stream.hpp"
+#include "src/internal_error.hpp"
 #include "src/result.hpp"
 
 namespace zendal_macros {
@@ -15,10 +15,6 @@ namespace zendal_macros {
 using proc_macro::Span;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
-
-namespace format_description {
-struct Error;
-}
 
 // `name` fields are static texts naming a component ("year", "month or ordinal").
 struct MissingComponent {
@@ -58,8 +54,6 @@ class Error {
   Error(UnexpectedToken e) : value_(std::move(e)) {}
   Error(UnexpectedEndOfInput e) : value_(e) {}
   Error(Custom e) : value_(std::move(e)) {}
-  // A format-description error becomes Custom over the whole string literal.
-  Error(const format_description::Error& e);
 
   const Variant& variant() const noexcept { return value_; }
   template <class V>
@@ -80,17 +74,5 @@ class Error {
 
 template <class T>
 using MacroResult = Result<T, Error>;
-
-// The prefix of every internal error: conditions that the compiler's lexer or
-// the program's structure rule out.
-inline constexpr std::string_view internal_error_prefix = "internal error: entered unreachable code: internal error: ";
-
-// Thrown only for broken invariants; the C boundary turns it into a panic.
-class InternalError : public std::logic_error {
- public:
-  using std::logic_error::logic_error;
-};
-
-[[noreturn]] void unreachable(std::string_view what);
 
 }  // namespace zendal_macros

@@ -4,6 +4,7 @@
 
 #include "src/date.hpp"
 #include "src/datetime.hpp"
+#include "src/format_description_macro.hpp"
 #include "src/offset.hpp"
 #include "src/time.hpp"
 #include "src/to_tokens.hpp"

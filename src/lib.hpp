@@ -4,15 +4,13 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 #include "proc_macro/token_stream.hpp"
-#include "src/cursor.hpp"
-#include "src/error.hpp"
-#include "src/format_description/mod.hpp"
 
 namespace zendal_macros {
+
+using proc_macro::TokenStream;
 
 // The entries, one per macro, in a namespace of their own beside the modules
 // of the same names.
@@ -34,12 +32,5 @@ struct MacroEntry {
 extern const std::array<MacroEntry, 6> macros;
 // The entry of the macro called `name`, or nullptr.
 const MacroEntry* find_macro(std::string_view name) noexcept;
-
-// format_description!: the optional `version = N,` prefix, leaving the cursor
-// on the first token after it (untouched when there is none).
-MacroResult<std::optional<format_description::FormatDescriptionVersion>> parse_format_description_version(Cursor& cursor);
-// The whole body: prefix, string literal, compilation and the emitted table,
-// its `const` block included.
-MacroResult<TokenStream> format_description_body(TokenStream input);
 
 }  // namespace zendal_macros

@@ -3,17 +3,13 @@
 #include <string>
 #include <utility>
 
-#include "src/helpers/mod.hpp"
+#include "src/calendar.hpp"
+#include "src/consume.hpp"
 #include "src/to_tokens.hpp"
-#include "src/util.hpp"
 
 namespace zendal_macros::offset {
 
 namespace {
-
-using helpers::consume_any_ident;
-using helpers::consume_number;
-using helpers::consume_punct;
 
 constexpr std::int8_t max_hours = 25;
 
@@ -68,8 +64,8 @@ MacroResult<Offset> parse(Cursor& cursor) {
     }
   }
 
-  constexpr auto max_minutes = static_cast<std::int8_t>(util::minutes_per_hour - 1);
-  constexpr auto max_seconds = static_cast<std::int8_t>(util::seconds_per_minute - 1);
+  constexpr auto max_minutes = static_cast<std::int8_t>(calendar::minutes_per_hour - 1);
+  constexpr auto max_seconds = static_cast<std::int8_t>(calendar::seconds_per_minute - 1);
   if (auto checked = check_part("hour", *hours, max_hours); !checked) return std::move(checked).error();
   if (auto checked = check_part("minute", minutes, max_minutes); !checked) return std::move(checked).error();
   if (auto checked = check_part("second", seconds, max_seconds); !checked) return std::move(checked).error();

@@ -9,17 +9,13 @@
 #include <system_error>
 #include <tuple>
 
-#include "src/helpers/mod.hpp"
+#include "src/calendar.hpp"
+#include "src/consume.hpp"
 #include "src/to_tokens.hpp"
-#include "src/util.hpp"
 
 namespace zendal_macros::time {
 
 namespace {
-
-using helpers::consume_any_ident;
-using helpers::consume_number;
-using helpers::consume_punct;
 
 constexpr std::uint32_t max_nanosecond = 999'999'999;
 
@@ -116,7 +112,7 @@ Int saturating_cast(double value) {
 // next one, since a carry could roll a valid `23:59:59.9999999999` past midnight.
 std::pair<std::uint8_t, std::uint32_t> split_second(double second) {
   const double whole = std::trunc(second);
-  const double nanoseconds = std::round((second - whole) * util::nanoseconds_per_second_f64);
+  const double nanoseconds = std::round((second - whole) * calendar::nanoseconds_per_second_f64);
   const auto nanosecond = std::min(saturating_cast<std::uint32_t>(nanoseconds), max_nanosecond);
   return {saturating_cast<std::uint8_t>(whole), nanosecond};
 }
@@ -147,15 +143,15 @@ MacroResult<Time> parse(Cursor& cursor) {
 
   auto converted_hour = to_24_hour(written_hour, hour_span, period, period_span);
   if (!converted_hour) return std::move(converted_hour).error();
-  if (*converted_hour >= util::hours_per_day) {
+  if (*converted_hour >= calendar::hours_per_day) {
     return Error(InvalidComponent{"hour", std::to_string(*converted_hour), hour_span, period_span.value_or(hour_span)});
   }
-  if (parts.minute >= util::minutes_per_hour) {
+  if (parts.minute >= calendar::minutes_per_hour) {
     return Error(InvalidComponent{"minute", std::to_string(parts.minute), parts.minute_span, parts.minute_span});
   }
   // A literal that another macro built may carry a `-`; a negative second is
   // as much out of range as 60.
-  if (!(parts.second >= 0.0 && parts.second < util::seconds_per_minute_f64)) {
+  if (!(parts.second >= 0.0 && parts.second < calendar::seconds_per_minute_f64)) {
     return Error(InvalidComponent{"second", float_text(parts.second), parts.second_span, parts.second_span});
   }
 

@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "proc_macro/printer.hpp"
-#include "src/helpers/string.hpp"
 #include "src/lib.hpp"
+#include "src/string_literal.hpp"
 
 namespace zendal_macros::tools {
 
@@ -62,7 +62,7 @@ std::optional<Outcome> as_compile_error(const TokenStream& output, const proc_ma
   if (arguments == nullptr || arguments->stream().size() != 1) return std::nullopt;
   const proc_macro::Literal* literal = arguments->stream().trees()[0].as_literal();
   if (literal == nullptr) return std::nullopt;
-  auto decoded = helpers::string::parse(*literal);
+  auto decoded = string_literal::parse(*literal);
   if (!decoded) return std::nullopt;
   const std::vector<std::uint8_t>& bytes = decoded->second;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "src/internal_error.hpp"
+
 namespace zendal_macros::format_description::ast {
 
 namespace {

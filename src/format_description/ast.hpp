@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "src/format_description/lexer.hpp"
-#include "src/format_description/mod.hpp"
+#include "src/format_description/stage.hpp"
 
 namespace zendal_macros::format_description::ast {
 

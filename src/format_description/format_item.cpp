@@ -8,8 +8,8 @@
 
 namespace zendal_macros::format_description::format_item {
 
-namespace emitted = public_::modifier;
-using emitted::FieldType;
+namespace modifier = emitted::modifier;
+using modifier::FieldType;
 
 // The value type of a modifier: the words the description may write, and the
 // word an omitted modifier stands for. A word becomes the emitted field's
@@ -19,7 +19,7 @@ struct ValueType {
   FieldType type;
   std::span<const std::string_view> words;
   std::uint16_t default_word;
-  const emitted::Enumeration* enumeration;  // for FieldType::Enumeration
+  const modifier::Enumeration* enumeration;  // for FieldType::Enumeration
   std::uint16_t true_word;                  // for FieldType::Bool
 };
 
@@ -34,7 +34,7 @@ struct Key {
 struct ComponentType {
   std::string_view name;
   std::span<const Key> keys;
-  const emitted::Record* record;
+  const modifier::Record* record;
 };
 
 namespace {
@@ -51,7 +51,7 @@ consteval std::uint16_t position(std::span<const std::string_view> words, std::s
   throw "not one of the words";
 }
 consteval ValueType member_words(std::span<const std::string_view> words, std::string_view default_word,
-                                 const emitted::Enumeration& enumeration) {
+                                 const modifier::Enumeration& enumeration) {
   return {FieldType::Enumeration, words, position(words, default_word), &enumeration, 0};
 }
 consteval ValueType bool_words(std::span<const std::string_view> words, std::string_view default_word,
@@ -73,20 +73,20 @@ constexpr std::string_view subsecond_digits_words[] = {"1", "2", "3", "4", "5", 
 constexpr std::string_view sign_behavior_words[] = {"automatic", "mandatory"};
 constexpr std::string_view unix_timestamp_precision_words[] = {"second", "millisecond", "microsecond", "nanosecond"};
 
-constexpr ValueType padding = member_words(padding_words, "zero", emitted::padding);
+constexpr ValueType padding = member_words(padding_words, "zero", modifier::padding);
 constexpr ValueType hour_base = bool_words(hour_base_words, "24", "12");
 constexpr ValueType year_base = bool_words(year_base_words, "calendar", "iso_week");
-constexpr ValueType year_repr = member_words(year_repr_words, "full", emitted::year_repr);
-constexpr ValueType year_range = member_words(year_range_words, "extended", emitted::year_range);
-constexpr ValueType month_repr = member_words(month_repr_words, "numerical", emitted::month_repr);
+constexpr ValueType year_repr = member_words(year_repr_words, "full", modifier::year_repr);
+constexpr ValueType year_range = member_words(year_range_words, "extended", modifier::year_range);
+constexpr ValueType month_repr = member_words(month_repr_words, "numerical", modifier::month_repr);
 constexpr ValueType boolean = bool_words(boolean_words, "true", "true");
 constexpr ValueType period_case = bool_words(period_case_words, "upper", "upper");
-constexpr ValueType weekday_repr = member_words(weekday_repr_words, "long", emitted::weekday_repr);
-constexpr ValueType week_number_repr = member_words(week_number_repr_words, "iso", emitted::week_number_repr);
-constexpr ValueType subsecond_digits = member_words(subsecond_digits_words, "1+", emitted::subsecond_digits);
+constexpr ValueType weekday_repr = member_words(weekday_repr_words, "long", modifier::weekday_repr);
+constexpr ValueType week_number_repr = member_words(week_number_repr_words, "iso", modifier::week_number_repr);
+constexpr ValueType subsecond_digits = member_words(subsecond_digits_words, "1+", modifier::subsecond_digits);
 constexpr ValueType sign_behavior = bool_words(sign_behavior_words, "automatic", "mandatory");
 constexpr ValueType unix_timestamp_precision =
-    member_words(unix_timestamp_precision_words, "second", emitted::unix_timestamp_precision);
+    member_words(unix_timestamp_precision_words, "second", modifier::unix_timestamp_precision);
 constexpr ValueType count{FieldType::Count, {}, 0, nullptr, 0};
 
 constexpr Key padding_keys[] = {{"padding", &padding}};
@@ -106,23 +106,23 @@ constexpr Key year_keys[] = {{"padding", &padding},
                              {"sign", &sign_behavior}};
 
 constexpr ComponentType components[] = {
-    {"day", padding_keys, &emitted::day},
-    {"end", {}, &emitted::end},
-    {"hour", hour_keys, &emitted::hour},
-    {"ignore", ignore_keys, &emitted::ignore},
-    {"minute", padding_keys, &emitted::minute},
-    {"month", month_keys, &emitted::month},
-    {"offset_hour", offset_hour_keys, &emitted::offset_hour},
-    {"offset_minute", padding_keys, &emitted::offset_minute},
-    {"offset_second", padding_keys, &emitted::offset_second},
-    {"ordinal", padding_keys, &emitted::ordinal},
-    {"period", period_keys, &emitted::period},
-    {"second", padding_keys, &emitted::second},
-    {"subsecond", subsecond_keys, &emitted::subsecond},
-    {"unix_timestamp", unix_timestamp_keys, &emitted::unix_timestamp},
-    {"weekday", weekday_keys, &emitted::weekday},
-    {"week_number", week_number_keys, &emitted::week_number},
-    {"year", year_keys, &emitted::year},
+    {"day", padding_keys, &modifier::day},
+    {"end", {}, &modifier::end},
+    {"hour", hour_keys, &modifier::hour},
+    {"ignore", ignore_keys, &modifier::ignore},
+    {"minute", padding_keys, &modifier::minute},
+    {"month", month_keys, &modifier::month},
+    {"offset_hour", offset_hour_keys, &modifier::offset_hour},
+    {"offset_minute", padding_keys, &modifier::offset_minute},
+    {"offset_second", padding_keys, &modifier::offset_second},
+    {"ordinal", padding_keys, &modifier::ordinal},
+    {"period", period_keys, &modifier::period},
+    {"second", padding_keys, &modifier::second},
+    {"subsecond", subsecond_keys, &modifier::subsecond},
+    {"unix_timestamp", unix_timestamp_keys, &modifier::unix_timestamp},
+    {"weekday", weekday_keys, &modifier::weekday},
+    {"week_number", week_number_keys, &modifier::week_number},
+    {"year", year_keys, &modifier::year},
 };
 
 // The emitted field's value for the word at `word`.
@@ -136,8 +136,8 @@ constexpr std::uint16_t emitted_value(const ValueType& type, std::uint16_t word)
 // `default()`.
 consteval bool tables_agree() {
   for (const ComponentType& component : components) {
-    const std::span<const emitted::Field> fields = component.record->fields;
-    if (component.keys.size() != fields.size() || fields.size() > emitted::max_fields) return false;
+    const std::span<const modifier::Field> fields = component.record->fields;
+    if (component.keys.size() != fields.size() || fields.size() > modifier::max_fields) return false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const ValueType& type = *component.keys[i].type;
       if (type.type != fields[i].type) return false;
@@ -279,9 +279,9 @@ std::optional<StageResult<Item>> Resolver::next() {
 
 Resolver parse(ast::Parser parser) { return Resolver(parser); }
 
-public_::component::Component to_emitted(const Component& component) {
+emitted::Component to_emitted(const Component& component) {
   const std::span<const Key> keys = component.type->keys;
-  emitted::Values values{};
+  modifier::Values values{};
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const ValueType& type = *keys[i].type;
     const std::optional<std::uint16_t>& written = component.values[i];
@@ -295,8 +295,8 @@ public_::component::Component to_emitted(const Component& component) {
   return {component.type->record, values};
 }
 
-public_::OwnedFormatItem into_owned(Item item) {
-  using public_::OwnedFormatItem;
+emitted::OwnedFormatItem into_owned(Item item) {
+  using emitted::OwnedFormatItem;
   struct Convert {
     OwnedFormatItem operator()(Item::Literal& literal) const {
       return {OwnedFormatItem::Literal{{literal.bytes.begin(), literal.bytes.end()}}};
@@ -315,12 +315,12 @@ public_::OwnedFormatItem into_owned(Item item) {
   return std::visit(Convert{}, item.value);
 }
 
-public_::OwnedFormatItem into_owned(std::vector<Item> items) {
+emitted::OwnedFormatItem into_owned(std::vector<Item> items) {
   if (items.size() == 1) return into_owned(std::move(items.front()));
-  std::vector<public_::OwnedFormatItem> converted;
+  std::vector<emitted::OwnedFormatItem> converted;
   converted.reserve(items.size());
   for (Item& item : items) converted.push_back(into_owned(std::move(item)));
-  return {public_::OwnedFormatItem::Compound{std::move(converted)}};
+  return {emitted::OwnedFormatItem::Compound{std::move(converted)}};
 }
 
 }  // namespace zendal_macros::format_description::format_item

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "src/format_description/ast.hpp"
-#include "src/format_description/mod.hpp"
-#include "src/format_description/public/mod.hpp"
+#include "src/format_description/emitted/owned_format_item.hpp"
+#include "src/format_description/stage.hpp"
 #include "src/to_tokens.hpp"
 
 namespace zendal_macros::format_description::format_item {
@@ -35,7 +35,7 @@ struct ComponentType;
 // type's words, or a count.
 struct Component {
   const ComponentType* type;  // never null
-  std::array<std::optional<std::uint16_t>, public_::modifier::max_fields> values;  // one per key, in its order
+  std::array<std::optional<std::uint16_t>, emitted::modifier::max_fields> values;  // one per key, in its order
 };
 
 // The component of that name, with the modifiers in written order, each key
@@ -79,9 +79,9 @@ Resolver parse(ast::Parser parser);
 // ---- Conversion for emission ----------------------------------------------
 
 // Every field filled in, with its default where the description left it out.
-public_::component::Component to_emitted(const Component& component);
-public_::OwnedFormatItem into_owned(Item item);
+emitted::Component to_emitted(const Component& component);
+emitted::OwnedFormatItem into_owned(Item item);
 // A sequence of exactly one item is that item; any other is a Compound.
-public_::OwnedFormatItem into_owned(std::vector<Item> items);
+emitted::OwnedFormatItem into_owned(std::vector<Item> items);
 
 }  // namespace zendal_macros::format_description::format_item

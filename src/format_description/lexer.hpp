@@ -10,7 +10,7 @@
 #include <optional>
 #include <variant>
 
-#include "src/format_description/mod.hpp"
+#include "src/format_description/stage.hpp"
 
 namespace zendal_macros::format_description::lexer {
 

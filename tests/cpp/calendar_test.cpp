@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/helpers/mod.hpp"
-#include "src/util.hpp"
+#include "src/calendar.hpp"
+#include "src/consume.hpp"
 
 namespace zendal_macros {
 namespace {
@@ -103,8 +103,8 @@ TEST(CalendarOracle, YearLengthsAndLeapYears) {
   for (std::int32_t year : years()) {
     SCOPED_TRACE(year);
     const std::int64_t length = new_year(year + 1) - new_year(year);
-    EXPECT_EQ(util::days_in_year(year), length);
-    EXPECT_EQ(util::is_leap_year(year), length == 366);
+    EXPECT_EQ(calendar::days_in_year(year), length);
+    EXPECT_EQ(calendar::is_leap_year(year), length == 366);
   }
 }
 
@@ -114,7 +114,7 @@ TEST(CalendarOracle, MonthLengths) {
     for (std::uint8_t month = 1; month <= 12; ++month) {
       const CivilDate next = month == 12 ? CivilDate{year + 1, 1, 1} : CivilDate{year, month + 1, 1};
       const std::int64_t length = days_from_civil(next) - days_from_civil({year, month, 1});
-      EXPECT_EQ(helpers::days_in_year_month(year, month), length) << "month " << int{month};
+      EXPECT_EQ(calendar::days_in_year_month(year, month), length) << "month " << int{month};
     }
   }
 }
@@ -126,7 +126,7 @@ TEST(CalendarOracle, CalendarDateToOrdinal) {
     for (std::int64_t days = first; days < new_year(year + 1); ++days) {
       const CivilDate date = civil_from_days(days);
       const auto expected = std::pair{year, static_cast<std::uint16_t>(days - first + 1)};
-      const auto actual = helpers::ymd_to_yo(static_cast<std::int32_t>(date.year), static_cast<std::uint8_t>(date.month),
+      const auto actual = calendar::ymd_to_yo(static_cast<std::int32_t>(date.year), static_cast<std::uint8_t>(date.month),
                                              static_cast<std::uint8_t>(date.day));
       ASSERT_EQ(actual, expected) << date.year << "-" << date.month << "-" << date.day;
     }
@@ -137,7 +137,7 @@ TEST(CalendarOracle, WeekdayOfOrdinal) {
   for (std::int32_t year : years()) {
     for (std::int32_t ordinal = 1; ordinal <= 7; ++ordinal) {
       const std::int64_t expected = weekday(new_year(year) + ordinal - 1);
-      ASSERT_EQ(helpers::jan_weekday(year, ordinal), expected) << year << ", ordinal " << ordinal;
+      ASSERT_EQ(calendar::weekday_of_ordinal(year, ordinal), expected) << year << ", ordinal " << ordinal;
     }
   }
 }
@@ -145,7 +145,7 @@ TEST(CalendarOracle, WeekdayOfOrdinal) {
 TEST(CalendarOracle, WeeksInYear) {
   for (std::int32_t year : years()) {
     const std::int64_t weeks = (iso_year_start(year + 1) - iso_year_start(year)) / 7;
-    ASSERT_EQ(util::weeks_in_year(year), weeks) << year;
+    ASSERT_EQ(calendar::weeks_in_year(year), weeks) << year;
   }
 }
 
@@ -155,12 +155,12 @@ TEST(CalendarOracle, WeeksInYear) {
 TEST(CalendarOracle, WeekDateToOrdinal) {
   for (std::int32_t year : years()) {
     const std::int64_t start = iso_year_start(year);
-    for (std::uint8_t week = 1; week <= util::weeks_in_year(year); ++week) {
+    for (std::uint8_t week = 1; week <= calendar::weeks_in_year(year); ++week) {
       for (std::uint8_t weekday = 1; weekday <= 7; ++weekday) {
         const std::int64_t days = start + 7 * (week - 1) + (weekday - 1);
         const auto calendar_year = static_cast<std::int32_t>(civil_from_days(days).year);
         const auto expected = std::pair{calendar_year, static_cast<std::uint16_t>(days - new_year(calendar_year) + 1)};
-        ASSERT_EQ(helpers::ywd_to_yo(year, week, weekday), expected)
+        ASSERT_EQ(calendar::ywd_to_yo(year, week, weekday), expected)
             << year << "-W" << int{week} << "-" << int{weekday};
       }
     }
@@ -170,18 +170,18 @@ TEST(CalendarOracle, WeekDateToOrdinal) {
 // Values anyone can check on a calendar, so that a fault shared by the oracle
 // and the code would still show.
 TEST(Calendar, KnownValues) {
-  for (std::int32_t year : {2000, 2024, 0, -4, -400}) EXPECT_TRUE(util::is_leap_year(year)) << year;
-  for (std::int32_t year : {1900, 2023, -100, -1}) EXPECT_FALSE(util::is_leap_year(year)) << year;
-  for (std::int32_t year : {2015, 2020, 2026}) EXPECT_EQ(util::weeks_in_year(year), 53) << year;
-  for (std::int32_t year : {2019, 2021, 2024}) EXPECT_EQ(util::weeks_in_year(year), 52) << year;
-  EXPECT_EQ(helpers::jan_weekday(2024, 1), 0);  // Monday
-  EXPECT_EQ(helpers::jan_weekday(2019, 4), 4);  // Friday
-  EXPECT_EQ(helpers::ywd_to_yo(2019, 1, 1), std::pair(2018, std::uint16_t{365}));
-  EXPECT_EQ(helpers::ywd_to_yo(2019, 1, 2), std::pair(2019, std::uint16_t{1}));
-  EXPECT_EQ(helpers::ywd_to_yo(2020, 53, 5), std::pair(2021, std::uint16_t{1}));
-  EXPECT_EQ(helpers::ymd_to_yo(2024, 2, 29), std::pair(2024, std::uint16_t{60}));
-  EXPECT_EQ(helpers::ymd_to_yo(2023, 3, 1), std::pair(2023, std::uint16_t{60}));
-  EXPECT_EQ(helpers::jan_weekday(min_year, 1), 0);  // year -999999 begins on a Monday
+  for (std::int32_t year : {2000, 2024, 0, -4, -400}) EXPECT_TRUE(calendar::is_leap_year(year)) << year;
+  for (std::int32_t year : {1900, 2023, -100, -1}) EXPECT_FALSE(calendar::is_leap_year(year)) << year;
+  for (std::int32_t year : {2015, 2020, 2026}) EXPECT_EQ(calendar::weeks_in_year(year), 53) << year;
+  for (std::int32_t year : {2019, 2021, 2024}) EXPECT_EQ(calendar::weeks_in_year(year), 52) << year;
+  EXPECT_EQ(calendar::weekday_of_ordinal(2024, 1), 0);  // Monday
+  EXPECT_EQ(calendar::weekday_of_ordinal(2019, 4), 4);  // Friday
+  EXPECT_EQ(calendar::ywd_to_yo(2019, 1, 1), std::pair(2018, std::uint16_t{365}));
+  EXPECT_EQ(calendar::ywd_to_yo(2019, 1, 2), std::pair(2019, std::uint16_t{1}));
+  EXPECT_EQ(calendar::ywd_to_yo(2020, 53, 5), std::pair(2021, std::uint16_t{1}));
+  EXPECT_EQ(calendar::ymd_to_yo(2024, 2, 29), std::pair(2024, std::uint16_t{60}));
+  EXPECT_EQ(calendar::ymd_to_yo(2023, 3, 1), std::pair(2023, std::uint16_t{60}));
+  EXPECT_EQ(calendar::weekday_of_ordinal(min_year, 1), 0);  // year -999999 begins on a Monday
 }
 
 }  // namespace

@@ -11,13 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/cpp/token_text.hpp"
 #include "proc_macro/source_lexer.hpp"
 #include "proc_macro/source_map.hpp"
 #include "src/error.hpp"
-#include "src/format_description/mod.hpp"
-#include "src/format_description/public/mod.hpp"
-#include "src/lib.hpp"
+#include "src/format_description/pipeline.hpp"
+#include "src/format_description_macro.hpp"
+#include "tests/cpp/token_text.hpp"
 
 namespace zendal_macros::testing {
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "proc_macro/source_lexer.hpp"
+#include "src/calendar.hpp"
+#include "src/consume.hpp"
 #include "src/error.hpp"
-#include "src/helpers/mod.hpp"
 #include "src/lib.hpp"
 #include "src/to_tokens.hpp"
 #include "tools/expand.hpp"
@@ -172,7 +173,7 @@ struct Lexed {
 template <class T>
 std::string read_number(std::string_view text) {
   Lexed lexed(text);
-  auto result = helpers::consume_number<T>("n", lexed.cursor);
+  auto result = consume_number<T>("n", lexed.cursor);
   if (!result) return result.error().to_string();
   if constexpr (std::is_same_v<T, double>) return std::to_string(result->second);
   return std::to_string(+result->second);
@@ -213,7 +214,7 @@ TEST(ConsumeNumber, FloatsAreCorrectlyRounded) {
   Lexed lexed("0.1 9007199254740993 2.2250738585072011e-308");
   const double expected[] = {0.1, 9007199254740992.0, 2.2250738585072011e-308};
   for (double value : expected) {
-    auto result = helpers::consume_number<double>("n", lexed.cursor);
+    auto result = consume_number<double>("n", lexed.cursor);
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->second, value);
   }
@@ -221,18 +222,18 @@ TEST(ConsumeNumber, FloatsAreCorrectlyRounded) {
 
 TEST(ConsumePunctAndIdent, NeverConsumeOnFailure) {
   Lexed colons(":: x");
-  auto first = helpers::consume_punct(':', colons.cursor);
+  auto first = consume_punct(':', colons.cursor);
   ASSERT_TRUE(first.ok());
   EXPECT_EQ(colons.text_of(*first), ":");
-  EXPECT_TRUE(helpers::consume_punct(':', colons.cursor).ok());  // the second colon is the next tree
-  EXPECT_EQ(helpers::consume_punct(':', colons.cursor).error().to_string(), "unexpected token: x");
+  EXPECT_TRUE(consume_punct(':', colons.cursor).ok());  // the second colon is the next tree
+  EXPECT_EQ(consume_punct(':', colons.cursor).error().to_string(), "unexpected token: x");
   EXPECT_EQ(colons.cursor.peek()->to_string(), "x");
 
   Lexed period("Am");
-  EXPECT_EQ(helpers::consume_any_ident({"am", "AM"}, period.cursor).error().to_string(), "unexpected token: Am");
+  EXPECT_EQ(consume_any_ident({"am", "AM"}, period.cursor).error().to_string(), "unexpected token: Am");
   EXPECT_EQ(period.cursor.peek()->to_string(), "Am");
-  EXPECT_TRUE(helpers::consume_any_ident({"Am"}, period.cursor).ok());
-  EXPECT_EQ(helpers::consume_any_ident({"Am"}, period.cursor).error().to_string(), "unexpected end of input");
+  EXPECT_TRUE(consume_any_ident({"Am"}, period.cursor).ok());
+  EXPECT_EQ(consume_any_ident({"Am"}, period.cursor).error().to_string(), "unexpected end of input");
 }
 
 // Wraps trees [begin, end) of `stream` in an invisible group, as the compiler
@@ -268,9 +269,9 @@ TEST(Cursor, ReadsInvisibleGroupsAsTheirContentsAtAnyDepth) {
 }
 
 TEST(Calendar, MonthOutsideTheYearIsAnInternalError) {
-  EXPECT_THROW(helpers::days_in_year_month(2024, 13), InternalError);
+  EXPECT_THROW(calendar::days_in_year_month(2024, 13), InternalError);
   try {
-    helpers::days_in_year_month(2024, 0);
+    calendar::days_in_year_month(2024, 0);
   } catch (const InternalError& e) {
     EXPECT_TRUE(std::string_view(e.what()).starts_with(internal_error_prefix));
   }

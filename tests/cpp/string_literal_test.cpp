@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "format_description_support.hpp"
-#include "src/helpers/string.hpp"
+#include "src/string_literal.hpp"
 
 namespace zendal_macros::testing {
 namespace {
 
 MacroResult<std::pair<Span, std::vector<std::uint8_t>>> decode(std::string_view source) {
-  return helpers::string::parse(proc_macro::Literal::from_source(std::string(source), test_literal_span));
+  return string_literal::parse(proc_macro::Literal::from_source(std::string(source), test_literal_span));
 }
 
 std::string decoded(std::string_view source) {

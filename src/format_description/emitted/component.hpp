@@ -1,9 +1,9 @@
 // The component of the emitted table: `Component :: Name ( record )`.
 #pragma once
 
-#include "src/format_description/public/modifier.hpp"
+#include "src/format_description/emitted/modifier.hpp"
 
-namespace zendal_macros::format_description::public_::component {
+namespace zendal_macros::format_description::emitted {
 
 // A component is named after its record: `Component :: Day ( «Day :: default ( )» )`.
 struct Component {
@@ -13,4 +13,4 @@ struct Component {
   void append_to(TokenStream& stream) const;
 };
 
-}  // namespace zendal_macros::format_description::public_::component
+}  // namespace zendal_macros::format_description::emitted

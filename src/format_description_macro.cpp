@@ -1,9 +1,7 @@
-// The body of format_description!: the `version = N,` prefix, the string
-// literal, the compiled description and the emitted table.
-#include "src/format_description/mod.hpp"
-#include "src/format_description/public/mod.hpp"
-#include "src/helpers/mod.hpp"
-#include "src/lib.hpp"
+#include "src/format_description_macro.hpp"
+
+#include "src/consume.hpp"
+#include "src/format_description/pipeline.hpp"
 #include "src/to_tokens.hpp"
 
 namespace zendal_macros {
@@ -30,7 +28,7 @@ void append_use_declaration(TokenStream& stream) {
 }
 
 // const { use ...; &[item, ...] as &[BorrowedFormatItem] }
-TokenStream emit_table(std::vector<format_description::public_::OwnedFormatItem> items) {
+TokenStream emit_table(std::vector<format_description::emitted::OwnedFormatItem> items) {
   TokenStream list;
   for (auto& item : items) {
     std::move(item).append_to(list);
@@ -76,7 +74,7 @@ MacroResult<std::optional<FormatDescriptionVersion>> parse_format_description_ve
     return custom_at("invalid format description version", literal->span());
   }
 
-  MacroResult<Span> comma = helpers::consume_punct(',', cursor);
+  MacroResult<Span> comma = consume_punct(',', cursor);
   if (!comma) return std::move(comma.error());
   return version;
 }
@@ -85,7 +83,7 @@ MacroResult<TokenStream> format_description_body(TokenStream input) {
   Cursor cursor(std::move(input));
   MacroResult<std::optional<FormatDescriptionVersion>> version = parse_format_description_version(cursor);
   if (!version) return std::move(version.error());
-  auto literal = helpers::get_string_literal(std::move(cursor));
+  auto literal = get_string_literal(std::move(cursor));
   if (!literal) return std::move(literal.error());
   const auto& [literal_span, bytes] = literal.value();
   auto items = format_description::parse_with_version(version.value(), bytes, literal_span);

@@ -1,6 +1,6 @@
-#include "src/format_description/public/mod.hpp"
+#include "src/format_description/emitted/owned_format_item.hpp"
 
-namespace zendal_macros::format_description::public_ {
+namespace zendal_macros::format_description::emitted {
 
 namespace {
 
@@ -40,7 +40,7 @@ void OwnedFormatItem::append_to(TokenStream& stream) && {
       append_member(stream, "Literal");
       stream.push(group(Delimiter::Parenthesis, TokenStream(proc_macro::Literal::byte_string(literal.bytes))));
     }
-    void operator()(component::Component& component) const {
+    void operator()(Component& component) const {
       append_member(stream, "Component");
       stream.push(braced_field(into_token_stream(component)));
     }
@@ -63,4 +63,4 @@ void OwnedFormatItem::append_to(TokenStream& stream) && {
   std::visit(Emit{stream}, value);
 }
 
-}  // namespace zendal_macros::format_description::public_
+}  // namespace zendal_macros::format_description::emitted

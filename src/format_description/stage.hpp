@@ -1,11 +1,6 @@
-// Positions, the stage error and the pipeline of the format-description compiler.
-//
-// The pipeline is four lazy stages, each pulling from the one before: the
-// lexer yields tokens, the parser one top-level syntax-tree item per request,
-// resolution one format item per syntax-tree item, and the conversion one
-// owned item tree per format item. `parse` drives the chain one top-level item
-// at a time and stops at the first error, so the error reported is the first
-// one in reading order.
+// What every stage of the format-description compiler shares: the language
+// version, the decoded bytes, positions in them, the stage error and the
+// nesting limit.
 //
 // Every position is a byte index into the decoded description; every error is
 // reported over the whole string literal, so an error keeps only that span.
@@ -13,14 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "proc_macro/span.hpp"
-#include "src/error.hpp"
 #include "src/result.hpp"
 
 namespace zendal_macros::format_description {
@@ -117,17 +109,5 @@ template <class T>
 Spanned<T> spanned(T value, Span span) {
   return {std::move(value), span};
 }
-
-namespace public_ {
-struct OwnedFormatItem;
-}
-
-// One description of the given version compiled to its top-level items. Every
-// stage error arrives as a Custom error over the literal.
-MacroResult<std::vector<public_::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
-                                                        proc_macro::Span literal_span);
-// The version of the prefix; without one, version 1.
-MacroResult<std::vector<public_::OwnedFormatItem>> parse_with_version(std::optional<FormatDescriptionVersion> version,
-                                                                     Bytes bytes, proc_macro::Span literal_span);
 
 }  // namespace zendal_macros::format_description

@@ -1,6 +1,6 @@
-#include "src/format_description/public/modifier.hpp"
+#include "src/format_description/emitted/modifier.hpp"
 
-namespace zendal_macros::format_description::public_::modifier {
+namespace zendal_macros::format_description::emitted::modifier {
 
 namespace {
 
@@ -75,4 +75,4 @@ TokenTree record_tree(const Record& record, const Values& values) {
   return group(Delimiter::Brace, std::move(body));
 }
 
-}  // namespace zendal_macros::format_description::public_::modifier
+}  // namespace zendal_macros::format_description::emitted::modifier

@@ -19,7 +19,7 @@
 
 #include "src/to_tokens.hpp"
 
-namespace zendal_macros::format_description::public_::modifier {
+namespace zendal_macros::format_description::emitted::modifier {
 
 // An emitted enumeration: its name and its members' names in declaration
 // order. A value of it is a member's position.
@@ -131,4 +131,4 @@ inline constexpr Record end{"End", {}};
 // The record's one token tree (see the top of this file).
 TokenTree record_tree(const Record& record, const Values& values);
 
-}  // namespace zendal_macros::format_description::public_::modifier
+}  // namespace zendal_macros::format_description::emitted::modifier

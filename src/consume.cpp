@@ -1,4 +1,4 @@
-#include "src/helpers/mod.hpp"
+#include "src/consume.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,12 +8,9 @@
 #include <string>
 #include <system_error>
 
-#include "src/helpers/string.hpp"
-#include "src/util.hpp"
+#include "src/string_literal.hpp"
 
-namespace zendal_macros::helpers {
-
-using proc_macro::Literal;
+namespace zendal_macros {
 
 MacroResult<Span> consume_punct(char c, Cursor& cursor) {
   const TokenTree* tree = cursor.peek();
@@ -135,7 +132,7 @@ template <class T>
 MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Cursor& cursor) {
   std::optional<TokenTree> tree = cursor.next();
   if (!tree) return Error(UnexpectedEndOfInput{});
-  const Literal* literal = tree->as_literal();
+  const proc_macro::Literal* literal = tree->as_literal();
   if (literal == nullptr) return Error(UnexpectedToken{std::move(*tree)});
 
   const Span span = literal->span();
@@ -155,45 +152,12 @@ template MacroResult<std::pair<Span, std::uint16_t>> consume_number(std::string_
 template MacroResult<std::pair<Span, std::int32_t>> consume_number(std::string_view, Cursor&);
 template MacroResult<std::pair<Span, double>> consume_number(std::string_view, Cursor&);
 
-std::uint8_t days_in_year_month(std::int32_t year, std::uint8_t month) {
-  constexpr std::uint8_t lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month < 1 || month > 12) unreachable("invalid month");
-  const bool leap_february = month == 2 && util::is_leap_year(year);
-  return static_cast<std::uint8_t>(lengths[month - 1] + (leap_february ? 1 : 0));
-}
-
-std::pair<std::int32_t, std::uint16_t> ymd_to_yo(std::int32_t year, std::uint8_t month, std::uint8_t day) {
-  constexpr std::uint16_t days_before_month[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-  if (month < 1 || month > 12) unreachable("invalid month");
-  const std::uint16_t leap_day = month > 2 && util::is_leap_year(year) ? 1 : 0;
-  return {year, static_cast<std::uint16_t>(days_before_month[month - 1] + leap_day + day)};
-}
-
-std::uint8_t jan_weekday(std::int32_t year, std::int32_t ordinal) {
-  using util::floor_div;
-  const std::int64_t y = std::int64_t{year} - 1;
-  const std::int64_t days = y + ordinal + floor_div(y, 4) - floor_div(y, 100) + floor_div(y, 400) + 6;
-  return static_cast<std::uint8_t>(days - 7 * floor_div(days, 7));  // 0..=6
-}
-
-std::pair<std::int32_t, std::uint16_t> ywd_to_yo(std::int32_t year, std::uint8_t week, std::uint8_t weekday) {
-  // Week 1 is the week holding 4 January; weeks start on Monday.
-  const std::int32_t ordinal = 7 * week + weekday - (jan_weekday(year, 4) + 4);  // -2..=374 for valid input
-  if (ordinal <= 0) {
-    return {year - 1, static_cast<std::uint16_t>(ordinal + util::days_in_year(year - 1))};
-  }
-  if (ordinal > util::days_in_year(year)) {
-    return {year + 1, static_cast<std::uint16_t>(ordinal - util::days_in_year(year))};
-  }
-  return {year, static_cast<std::uint16_t>(ordinal)};
-}
-
 MacroResult<std::pair<Span, std::vector<std::uint8_t>>> get_string_literal(Cursor cursor) {
   std::optional<TokenTree> first = cursor.next();
   if (const TokenTree* second = cursor.peek()) return Error(UnexpectedToken{*second});
   if (!first) return Error(ExpectedStringLiteral{});
-  if (const Literal* literal = first->as_literal()) return string::parse(*literal);
+  if (const proc_macro::Literal* literal = first->as_literal()) return string_literal::parse(*literal);
   return Error(ExpectedStringLiteral{first->span(), first->span()});
 }
 
-}  // namespace zendal_macros::helpers
+}  // namespace zendal_macros

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "src/format_description/public/component.hpp"
+#include "src/format_description/emitted/component.hpp"
 
-namespace zendal_macros::format_description::public_ {
+namespace zendal_macros::format_description::emitted {
 
 struct OwnedFormatItem {
   struct Literal {
@@ -27,11 +27,11 @@ struct OwnedFormatItem {
     std::vector<OwnedFormatItem> items;
   };
 
-  std::variant<Literal, component::Component, Compound, Optional, First> value;
+  std::variant<Literal, Component, Compound, Optional, First> value;
 
   // Appends `BorrowedFormatItem :: Member ...`; nested items recurse, within
   // the nesting limit the parser enforces.
   void append_to(TokenStream& stream) &&;
 };
 
-}  // namespace zendal_macros::format_description::public_
+}  // namespace zendal_macros::format_description::emitted

@@ -1,11 +1,24 @@
-#include "proc_macro/utf8.hpp"
-#include "src/helpers/string.hpp"
+#include "src/string_literal.hpp"
 
+#include <cstddef>
 #include <optional>
+#include <string_view>
 
-namespace zendal_macros::helpers::string {
+#include "proc_macro/utf8.hpp"
+
+namespace zendal_macros::string_literal {
 
 namespace {
+
+// Byte `i` of `s`, or 0 past its end.
+constexpr std::uint8_t byte(std::string_view s, std::size_t i) noexcept {
+  return i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0;
+}
+
+// The two hexadecimal digits after `\x`: their value and the rest.
+std::pair<std::uint8_t, std::string_view> backslash_x(std::string_view rest);
+// `{hex digits}` after `\u`: the code point and the rest.
+std::pair<char32_t, std::string_view> backslash_u(std::string_view rest);
 
 enum class Form : std::uint8_t { Str, ByteStr };
 
@@ -78,8 +91,6 @@ std::vector<std::uint8_t> parse_cooked(std::string_view s, Form form) {
   return out;
 }
 
-}  // namespace
-
 std::pair<std::uint8_t, std::string_view> backslash_x(std::string_view rest) {
   const std::optional<std::uint8_t> high = hex_digit(byte(rest, 0));
   const std::optional<std::uint8_t> low = hex_digit(byte(rest, 1));
@@ -105,6 +116,8 @@ std::pair<char32_t, std::string_view> backslash_u(std::string_view rest) {
   return {value, rest.substr(i + 1)};
 }
 
+// Each takes the text after the prefix and opening quote (for raw strings,
+// after `r` or `br`) and ignores what follows the closing quote.
 std::vector<std::uint8_t> parse_lit_str_cooked(std::string_view text) { return parse_cooked(text, Form::Str); }
 std::vector<std::uint8_t> parse_lit_byte_str_cooked(std::string_view text) {
   return parse_cooked(text, Form::ByteStr);
@@ -122,6 +135,8 @@ std::vector<std::uint8_t> parse_lit_str_raw(std::string_view text) {
   return {value.begin(), value.end()};
 }
 
+}  // namespace
+
 MacroResult<std::pair<Span, std::vector<std::uint8_t>>> parse(const proc_macro::Literal& literal) {
   const Span span = literal.span();
   const std::string_view text = literal.to_string();
@@ -132,4 +147,4 @@ MacroResult<std::pair<Span, std::vector<std::uint8_t>>> parse(const proc_macro::
   return Error(ExpectedStringLiteral{span, span});
 }
 
-}  // namespace zendal_macros::helpers::string
+}  // namespace zendal_macros::string_literal

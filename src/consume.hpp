@@ -1,5 +1,6 @@
-// The helpers every literal parser reads its input with, and the date
-// arithmetic of the proleptic Gregorian calendar and ISO 8601 week dates.
+// The token consumers every parser reads its input with. Each takes the
+// token it expects or returns an Error that names the problem and points at
+// the token found instead.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include "src/cursor.hpp"
 #include "src/error.hpp"
 
-namespace zendal_macros::helpers {
+namespace zendal_macros {
 
 // Takes one punctuation character equal to `c` (spacing ignored). On failure
 // nothing is consumed, so callers may try alternatives.
@@ -28,17 +29,7 @@ MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> iden
 template <class T>
 MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Cursor& cursor);
 
-// Length of a month, 1 <= month <= 12.
-std::uint8_t days_in_year_month(std::int32_t year, std::uint8_t month);
-// Calendar date to (year, day of the year); month and day already checked.
-std::pair<std::int32_t, std::uint16_t> ymd_to_yo(std::int32_t year, std::uint8_t month, std::uint8_t day);
-// ISO week date (weekday 1 = Monday) to (year, day of the year); the year may
-// become the previous or the next one.
-std::pair<std::int32_t, std::uint16_t> ywd_to_yo(std::int32_t year, std::uint8_t week, std::uint8_t weekday);
-// Weekday of the ordinal-th day of the year, Monday = 0 to Sunday = 6.
-std::uint8_t jan_weekday(std::int32_t year, std::int32_t ordinal);
-
 // The one string literal left in the input, decoded to its bytes.
 MacroResult<std::pair<Span, std::vector<std::uint8_t>>> get_string_literal(Cursor cursor);
 
-}  // namespace zendal_macros::helpers
+}  // namespace zendal_macros

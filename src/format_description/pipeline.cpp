@@ -1,0 +1,35 @@
+#include "src/format_description/pipeline.hpp"
+
+#include <limits>
+
+#include "src/format_description/ast.hpp"
+#include "src/format_description/format_item.hpp"
+#include "src/format_description/lexer.hpp"
+
+namespace zendal_macros::format_description {
+
+zendal_macros::Error to_macro_error(const Error& error) {
+  return Custom{.message = error.message, .span_start = error.literal_span, .span_end = error.literal_span};
+}
+
+MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
+                                                         proc_macro::Span literal_span) {
+  // Locations are 32-bit byte indexes.
+  if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+    return to_macro_error(Error{"format description too long", literal_span});
+  }
+  format_item::Resolver items = format_item::parse(ast::parse(version, lexer::lex(version, bytes, literal_span)));
+  std::vector<emitted::OwnedFormatItem> owned;
+  while (std::optional<StageResult<format_item::Item>> item = items.next()) {
+    if (!*item) return to_macro_error(item->error());
+    owned.push_back(format_item::into_owned(std::move(item->value())));
+  }
+  return owned;
+}
+
+MacroResult<std::vector<emitted::OwnedFormatItem>> parse_with_version(std::optional<FormatDescriptionVersion> version,
+                                                                      Bytes bytes, proc_macro::Span literal_span) {
+  return parse(version.value_or(FormatDescriptionVersion::V1), bytes, literal_span);
+}
+
+}  // namespace zendal_macros::format_description

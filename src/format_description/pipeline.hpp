@@ -1,0 +1,31 @@
+// The format-description compiler as one call: decoded description bytes in,
+// the owned item trees of its top-level items out.
+//
+// The pipeline is four lazy stages, each pulling from the one before: the
+// lexer yields tokens, the parser one top-level syntax-tree item per request,
+// resolution one format item per syntax-tree item, and the conversion one
+// owned item tree per format item. `parse` drives the chain one top-level item
+// at a time and stops at the first error, so the error reported is the first
+// one in reading order.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "src/error.hpp"
+#include "src/format_description/emitted/owned_format_item.hpp"
+#include "src/format_description/stage.hpp"
+
+namespace zendal_macros::format_description {
+
+// A stage error as the macro reports it: a Custom error over the literal.
+zendal_macros::Error to_macro_error(const Error& error);
+
+// One description of the given version compiled to its top-level items.
+MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
+                                                         proc_macro::Span literal_span);
+// The version of the prefix; without one, version 1.
+MacroResult<std::vector<emitted::OwnedFormatItem>> parse_with_version(std::optional<FormatDescriptionVersion> version,
+                                                                      Bytes bytes, proc_macro::Span literal_span);
+
+}  // namespace zendal_macros::format_description
