@@ -49,7 +49,7 @@ int32_t expand(std::string_view name, std::span<const std::uint8_t> input, zenda
 
 extern "C" int32_t zendal_macros_v1_expand(const uint8_t* name, size_t name_length, const uint8_t* input,
                                            size_t input_length, zendal_macros_v1_buffer* output) noexcept {
-  if (output == nullptr) return zendal_macros_v1_out_of_memory;
+  if (output == nullptr) return zendal_macros_v1_null_output;
   *output = {nullptr, 0};
   try {
     try {

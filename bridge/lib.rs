@@ -30,6 +30,8 @@ use proc_macro::{Span, TokenStream};
 
 mod wire;
 
+/// The C boundary, as bridge/c_abi.hpp declares it; the asserts below and the
+/// header's `static_assert`s hold both sides to the same layout.
 mod ffi {
     #[repr(C)]
     pub struct Buffer {
@@ -37,8 +39,21 @@ mod ffi {
         pub length: usize,
     }
 
+    /// Output: the expansion, an encoded token stream.
     pub const OK: i32 = 0;
+    /// Output: a UTF-8 message for `panic!`.
     pub const PANIC: i32 = 1;
+    /// No output.
+    pub const OUT_OF_MEMORY: i32 = 2;
+    /// The output pointer was null: nothing was done.
+    pub const NULL_OUTPUT: i32 = 3;
+
+    const _: () = {
+        assert!(std::mem::size_of::<Buffer>() == 2 * std::mem::size_of::<*mut u8>());
+        assert!(std::mem::offset_of!(Buffer, data) == 0);
+        assert!(std::mem::offset_of!(Buffer, length) == std::mem::size_of::<*mut u8>());
+        assert!(std::mem::size_of::<usize>() == std::mem::size_of::<*mut u8>());
+    };
 
     extern "C" {
         pub fn zendal_macros_v1_expand(
@@ -94,7 +109,9 @@ fn expand(name: &str, input: TokenStream) -> TokenStream {
             Err(reason) => panic!("internal error: malformed macro output: {reason}"),
         },
         ffi::PANIC => panic!("{}", String::from_utf8_lossy(output.bytes())),
-        _ => panic!("out of memory"),
+        ffi::OUT_OF_MEMORY => panic!("out of memory"),
+        ffi::NULL_OUTPUT => unreachable!("the output pointer is never null"),
+        other => panic!("internal error: unknown status {other} from the macro library"),
     }
 }
 

@@ -103,6 +103,7 @@ fn put_text(out: &mut Vec<u8>, text: &str) {
     out.extend_from_slice(text.as_bytes());
 }
 
+/// The bytes of a buffer, read from the front; every read is checked.
 struct Reader<'a> {
     bytes: &'a [u8],
 }
@@ -133,6 +134,16 @@ impl<'a> Reader<'a> {
         std::str::from_utf8(head).map_err(|_| "text is not UTF-8".to_string())
     }
 
+    /// A count of trees. Every tree takes at least 6 bytes, so a count larger
+    /// than the rest of the buffer is malformed, and nothing is allocated for it.
+    fn count(&mut self) -> Result<u32, String> {
+        let count = self.u32()?;
+        if count as usize > self.bytes.len() {
+            return Err("truncated token stream".into());
+        }
+        Ok(count)
+    }
+
     fn span(&mut self, spans: &[Span]) -> Result<Span, String> {
         let raw = self.u32()?;
         let location = match raw & !MIXED_SITE_AT {
@@ -155,6 +166,14 @@ struct OpenGroup {
     remaining: u32,
 }
 
+impl OpenGroup {
+    fn close(self) -> TokenTree {
+        let mut group = Group::new(self.delimiter, self.contents.into_iter().collect());
+        group.set_span(self.span);
+        group.into()
+    }
+}
+
 /// Decodes the expansion. Nesting is handled with an explicit stack, so a
 /// deep expansion cannot overflow the compiler's stack here.
 pub(crate) fn decode(bytes: &[u8], spans: &[Span]) -> Result<TokenStream, String> {
@@ -165,87 +184,119 @@ pub(crate) fn decode(bytes: &[u8], spans: &[Span]) -> Result<TokenStream, String
         return Err(format!("unsupported token stream version {}", bytes[3]));
     }
     let mut input = Reader { bytes: &bytes[4..] };
-    let count = input.u32()?;
-    let mut stack = vec![OpenGroup {
-        delimiter: Delimiter::None,
-        span: Span::call_site(),
-        contents: Vec::new(),
-        remaining: count,
-    }];
+    let remaining = input.count()?;
+    let mut stack =
+        vec![OpenGroup { delimiter: Delimiter::None, span: Span::call_site(), contents: Vec::new(), remaining }];
     loop {
         let open = stack.last_mut().expect("the top level is never popped");
         if open.remaining == 0 {
             if stack.len() == 1 {
                 break;
             }
-            let done = stack.pop().expect("checked above");
-            let mut group = Group::new(done.delimiter, done.contents.into_iter().collect());
-            group.set_span(done.span);
-            stack.last_mut().expect("checked above").contents.push(group.into());
+            let done = stack.pop().expect("checked above").close();
+            stack.last_mut().expect("checked above").contents.push(done);
             continue;
         }
         open.remaining -= 1;
-        let tree: TokenTree = match input.u8()? {
-            GROUP => {
-                let delimiter = match input.u8()? {
-                    0 => Delimiter::Parenthesis,
-                    1 => Delimiter::Brace,
-                    2 => Delimiter::Bracket,
-                    3 => Delimiter::None,
-                    other => return Err(format!("unknown delimiter {other}")),
-                };
-                let span = input.span(spans)?;
-                if input.u8()? != 0 {
-                    input.text()?; // an input group's text; the output never needs it
-                }
-                let remaining = input.u32()?;
-                if remaining as usize > input.bytes.len() {
-                    return Err("truncated token stream".into());
-                }
-                stack.push(OpenGroup { delimiter, span, contents: Vec::new(), remaining });
-                continue;
+        match input.u8()? {
+            GROUP => stack.push(read_group_header(&mut input, spans)?),
+            tag => {
+                let leaf = read_leaf(&mut input, tag, spans)?;
+                stack.last_mut().expect("the top level is never popped").contents.push(leaf);
             }
-            IDENT => {
-                let span = input.span(spans)?;
-                let text = input.text()?;
-                match text.strip_prefix("r#") {
-                    Some(name) => Ident::new_raw(name, span).into(),
-                    None => Ident::new(text, span).into(),
-                }
-            }
-            PUNCT => {
-                let span = input.span(spans)?;
-                let ch = input.u8()? as char;
-                let spacing = match input.u8()? {
-                    0 => Spacing::Joint,
-                    1 => Spacing::Alone,
-                    other => return Err(format!("unknown spacing {other}")),
-                };
-                let mut punct = Punct::new(ch, spacing);
-                punct.set_span(span);
-                punct.into()
-            }
-            LITERAL => {
-                let span = input.span(spans)?;
-                let kind = input.u8()?;
-                let text = input.text()?;
-                let mut literal = match kind {
-                    INTEGER_LITERAL => {
-                        let value: i64 = text.parse().map_err(|_| format!("bad integer literal {text}"))?;
-                        Literal::i64_unsuffixed(value)
-                    }
-                    OTHER_LITERAL => text.parse().map_err(|_| format!("bad literal {text}"))?,
-                    other => return Err(format!("unknown literal kind {other}")),
-                };
-                literal.set_span(span);
-                literal.into()
-            }
-            other => return Err(format!("unknown token tag {other}")),
-        };
-        stack.last_mut().expect("the top level is never popped").contents.push(tree);
+        }
     }
     if !input.bytes.is_empty() {
         return Err("trailing bytes after token stream".into());
     }
     Ok(stack.pop().expect("the top level").contents.into_iter().collect())
+}
+
+/// A group's delimiter, span, optional text and count, after its tag.
+fn read_group_header(input: &mut Reader, spans: &[Span]) -> Result<OpenGroup, String> {
+    let delimiter = match input.u8()? {
+        0 => Delimiter::Parenthesis,
+        1 => Delimiter::Brace,
+        2 => Delimiter::Bracket,
+        3 => Delimiter::None,
+        other => return Err(format!("unknown delimiter {other}")),
+    };
+    let span = input.span(spans)?;
+    match input.u8()? {
+        0 => {}
+        1 => {
+            input.text()?; // an input group's text; the output never needs it
+        }
+        other => return Err(format!("unknown group text flag {other}")),
+    }
+    let remaining = input.count()?;
+    Ok(OpenGroup { delimiter, span, contents: Vec::new(), remaining })
+}
+
+/// One tree that is not a group, after its tag. Text that the compiler's
+/// constructors would panic on is an `Err` instead.
+fn read_leaf(input: &mut Reader, tag: u8, spans: &[Span]) -> Result<TokenTree, String> {
+    let span = input.span(spans)?;
+    match tag {
+        IDENT => Ok(ident(input.text()?, span)?.into()),
+        PUNCT => {
+            let ch = input.u8()? as char;
+            let spacing = match input.u8()? {
+                0 => Spacing::Joint,
+                1 => Spacing::Alone,
+                other => return Err(format!("unknown spacing {other}")),
+            };
+            if !PUNCT_CHARS.contains(ch) {
+                return Err(format!("bad punctuation {ch:?}"));
+            }
+            let mut punct = Punct::new(ch, spacing);
+            punct.set_span(span);
+            Ok(punct.into())
+        }
+        LITERAL => {
+            let kind = input.u8()?;
+            let text = input.text()?;
+            let mut literal = match kind {
+                INTEGER_LITERAL => {
+                    let value: i64 = text.parse().map_err(|_| format!("bad integer literal {text:?}"))?;
+                    Literal::i64_unsuffixed(value)
+                }
+                OTHER_LITERAL => text.parse().map_err(|_| format!("bad literal {text:?}"))?,
+                other => return Err(format!("unknown literal kind {other}")),
+            };
+            literal.set_span(span);
+            Ok(literal.into())
+        }
+        other => Err(format!("unknown token tag {other}")),
+    }
+}
+
+/// The characters `Punct::new` accepts.
+const PUNCT_CHARS: &str = "=<>!~+-*/%^&|@.,;:#$?'";
+
+/// An identifier from its printed text, `r#` included for a raw one. The
+/// library's names are ASCII and built here directly; any other text is read
+/// by the compiler's lexer, which answers bad text with an error rather than
+/// the panic of `Ident::new`.
+fn ident(text: &str, span: Span) -> Result<Ident, String> {
+    let (raw, name) = match text.strip_prefix("r#") {
+        Some(name) => (true, name),
+        None => (false, text),
+    };
+    let ascii = name.starts_with(|c: char| c.is_ascii_alphabetic() || c == '_')
+        && name.chars().all(|c| c.is_ascii_alphanumeric() || c == '_');
+    if raw && matches!(name, "_" | "self" | "super" | "crate" | "Self") {
+        return Err(format!("bad identifier {text:?}"));
+    }
+    if ascii {
+        return Ok(if raw { Ident::new_raw(name, span) } else { Ident::new(name, span) });
+    }
+    let mut trees = text.parse::<TokenStream>().map_err(|_| format!("bad identifier {text:?}"))?.into_iter();
+    match (trees.next(), trees.next()) {
+        (Some(TokenTree::Ident(mut ident)), None) if ident.to_string() == text => {
+            ident.set_span(span);
+            Ok(ident)
+        }
+        _ => Err(format!("bad identifier {text:?}")),
+    }
 }

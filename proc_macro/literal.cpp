@@ -87,8 +87,8 @@ Literal Literal::byte_string(std::span<const std::uint8_t> contents) {
   return Literal(std::move(text), Kind::Other, Span::call_site());
 }
 
-Literal Literal::from_source(std::string text, Span span) {
-  return Literal(std::move(text), Kind::Other, span);
+Literal Literal::from_source(std::string text, Span span, Kind kind) {
+  return Literal(std::move(text), kind, span);
 }
 
 }  // namespace proc_macro

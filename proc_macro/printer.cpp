@@ -267,82 +267,105 @@ std::string_view close_text(Delimiter delimiter) {
   return "";
 }
 
-}  // namespace
+// Lays out a balanced token sequence one token at a time: the open streams
+// (the outermost first), each with the tree printed last in it, decide the
+// separators, and the boxes open and close with the groups.
+class TokenLayout {
+ public:
+  TokenLayout() { layout_.begin(false, 0); }
 
-std::string print_tokens(std::span<const PrintToken> tokens) {
-  Layout layout;
-  // One entry per open stream: the previous tree printed in it, if any.
+  // `empty`: the group's Close comes next.
+  void open(const PrintToken& token, bool empty) {
+    separate({PrintToken::Kind::Open, {}, token.delimiter});
+    const bool spaced = token.delimiter == Delimiter::Brace && token.spacing == PrintSpacing::Alone && !empty;
+    levels_.push_back({false, {PrintToken::Kind::Ident, {}}, token.delimiter, spaced});
+    if (token.delimiter == Delimiter::Brace) {
+      layout_.begin(true, brace_indent);
+      layout_.text("{");
+      if (spaced) layout_.space();
+    } else {
+      layout_.text(open_text(token.delimiter));
+    }
+    layout_.begin(false, 0);
+  }
+
+  // Ends the innermost group, which becomes the previous tree of the stream
+  // around it. A close delimiter with no group open is ignored.
+  void close(PrintSpacing spacing) {
+    if (levels_.size() == 1) return;
+    const Level done = levels_.back();
+    levels_.pop_back();
+    layout_.end();
+    if (done.delimiter == Delimiter::Brace) {
+      if (done.spaced && done.has_prev) layout_.break_with_offset(-brace_indent);
+      layout_.text("}");
+      layout_.end();
+    } else {
+      layout_.text(close_text(done.delimiter));
+    }
+    printed({PrintToken::Kind::Open, {}, done.delimiter, spacing});
+  }
+
+  void leaf(const PrintToken& token) {
+    const TreeInfo tree{token.kind, token.text, Delimiter::None, token.spacing};
+    separate(tree);
+    layout_.text(token.text);
+    if (token.kind == PrintToken::Kind::LineDocComment || token.kind == PrintToken::Kind::BlockDocComment) {
+      layout_.forced_break();
+    }
+    printed(tree);
+  }
+
+  // Closes what an unbalanced sequence left open, so the boxes pair up.
+  std::string finish() && {
+    while (levels_.size() > 1) close(PrintSpacing::Alone);
+    layout_.end();
+    return layout_.render();
+  }
+
+ private:
+  // An open stream: the previous tree printed in it, if any.
   struct Level {
     bool has_prev = false;
     TreeInfo prev{PrintToken::Kind::Ident, {}};
     Delimiter delimiter = Delimiter::None;
     bool spaced = false;  // a brace group whose `{` is followed by a space
   };
-  std::vector<Level> levels(1);
-  layout.begin(false, 0);
 
-  // Lays out the separator before `next` in the innermost stream.
-  auto separate = [&](const TreeInfo& next) {
-    Level& level = levels.back();
-    if (level.has_prev && space_between(level.prev, next)) layout.space();
-  };
+  // The separator before `next` in the innermost stream.
+  void separate(const TreeInfo& next) {
+    const Level& level = levels_.back();
+    if (level.has_prev && space_between(level.prev, next)) layout_.space();
+  }
 
-  // Lays out the end of the innermost group, which becomes the previous tree
-  // of the stream around it.
-  auto close_group = [&](PrintSpacing spacing) {
-    Delimiter delimiter = levels.back().delimiter;
-    bool spaced = levels.back().spaced && levels.back().has_prev;
-    levels.pop_back();
-    layout.end();
-    if (delimiter == Delimiter::Brace) {
-      if (spaced) layout.break_with_offset(-brace_indent);
-      layout.text("}");
-      layout.end();
-    } else {
-      layout.text(close_text(delimiter));
-    }
-    levels.back().has_prev = true;
-    levels.back().prev = {PrintToken::Kind::Open, {}, delimiter, spacing};
-  };
+  void printed(const TreeInfo& tree) {
+    levels_.back().has_prev = true;
+    levels_.back().prev = tree;
+  }
 
+  Layout layout_;
+  std::vector<Level> levels_ = std::vector<Level>(1);
+};
+
+}  // namespace
+
+std::string print_tokens(std::span<const PrintToken> tokens) {
+  TokenLayout layout;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const PrintToken& token = tokens[i];
     switch (token.kind) {
-      case PrintToken::Kind::Open: {
-        separate({PrintToken::Kind::Open, {}, token.delimiter});
-        bool empty = i + 1 < tokens.size() && tokens[i + 1].kind == PrintToken::Kind::Close;
-        bool spaced = token.delimiter == Delimiter::Brace && token.spacing == PrintSpacing::Alone && !empty;
-        levels.push_back({false, {PrintToken::Kind::Ident, {}}, token.delimiter, spaced});
-        if (token.delimiter == Delimiter::Brace) {
-          layout.begin(true, brace_indent);
-          layout.text("{");
-          if (spaced) layout.space();
-        } else {
-          layout.text(open_text(token.delimiter));
-        }
-        layout.begin(false, 0);
+      case PrintToken::Kind::Open:
+        layout.open(token, i + 1 < tokens.size() && tokens[i + 1].kind == PrintToken::Kind::Close);
         break;
-      }
       case PrintToken::Kind::Close:
-        if (levels.size() > 1) close_group(token.spacing);  // a stray close delimiter is ignored
+        layout.close(token.spacing);
         break;
-      default: {
-        TreeInfo tree{token.kind, token.text, Delimiter::None, token.spacing};
-        separate(tree);
-        layout.text(token.text);
-        if (token.kind == PrintToken::Kind::LineDocComment || token.kind == PrintToken::Kind::BlockDocComment) {
-          layout.forced_break();
-        }
-        levels.back().has_prev = true;
-        levels.back().prev = tree;
+      default:
+        layout.leaf(token);
         break;
-      }
     }
   }
-  // Close what an unbalanced sequence left open, so the boxes pair up.
-  while (levels.size() > 1) close_group(PrintSpacing::Alone);
-  layout.end();
-  return layout.render();
+  return std::move(layout).finish();
 }
 
 namespace {

@@ -2,8 +2,8 @@
 //   Scanner      one compiler token at a time, trivia included, with every
 //                check the compiler's lexer makes (literals, escapes, prefixes);
 //   TokenReader  trivia dropped, punctuation glued into operators, spacing;
-//   lex / print_tokens_of  the proc_macro model (with groups, built on an
-//                explicit stack) or the printer's tokens.
+//   lex          the proc_macro model, with groups built on an explicit stack;
+//   lex_print_tokens  the printer's tokens of a group's inside.
 #include "proc_macro/source_lexer.hpp"
 
 #include <algorithm>
@@ -1089,7 +1089,7 @@ std::vector<PrintToken> tokens_inside(std::string_view text, ByteRange group_ran
 
 LexResult lex(SourceMap& map) { return source_lexing::lex_text(map); }
 
-std::vector<PrintToken> print_tokens_of(std::string_view text, ByteRange group_range) {
+std::vector<PrintToken> lex_print_tokens(std::string_view text, ByteRange group_range) {
   return source_lexing::tokens_inside(text, group_range);
 }
 

@@ -33,6 +33,6 @@ LexResult lex(SourceMap& map);
 // `lex` produced from `text` (delimiters included): glued operators,
 // lifetimes and doc comments as one token each, nested groups as Open and
 // Close, each with its spacing. The last token's spacing is Alone.
-std::vector<PrintToken> print_tokens_of(std::string_view text, ByteRange group_range);
+std::vector<PrintToken> lex_print_tokens(std::string_view text, ByteRange group_range);
 
 }  // namespace proc_macro

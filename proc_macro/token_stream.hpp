@@ -127,8 +127,9 @@ class Literal {
   // string must be valid UTF-8.
   static Literal string(std::string_view contents);
   static Literal byte_string(std::span<const std::uint8_t> contents);
-  // A literal with the given source text, as a backend lexed it.
-  static Literal from_source(std::string text, Span span);
+  // A literal with the given source text, as a backend lexed it (or the wire
+  // carried it, with the kind it was made as).
+  static Literal from_source(std::string text, Span span, Kind kind = Kind::Other);
 
   // The literal exactly as written: digits, underscores, suffix, quotes, escapes.
   const std::string& to_string() const noexcept { return text_; }

@@ -112,7 +112,7 @@ bool read_leaf(Reader& in, std::uint8_t tag, TokenStream& into) {
       std::uint8_t kind = 0;
       std::string text;
       if (!in.u8(kind) || kind > 1 || !in.text(text) || text.empty()) return false;
-      into.push(Literal::from_source(std::move(text), Span::from_raw(span)));
+      into.push(Literal::from_source(std::move(text), Span::from_raw(span), static_cast<Literal::Kind>(kind)));
       return true;
     }
     default:

@@ -77,7 +77,7 @@ std::optional<Outcome> as_compile_error(const TokenStream& output, const proc_ma
 std::string compiler_text(const Group& group, std::string_view text, ByteRange range) {
   std::vector<proc_macro::PrintToken> tokens;
   tokens.push_back({proc_macro::PrintToken::Kind::Open, "", group.delimiter()});
-  std::vector<proc_macro::PrintToken> inside = proc_macro::print_tokens_of(text, range);
+  std::vector<proc_macro::PrintToken> inside = proc_macro::lex_print_tokens(text, range);
   tokens.insert(tokens.end(), std::make_move_iterator(inside.begin()), std::make_move_iterator(inside.end()));
   tokens.push_back({proc_macro::PrintToken::Kind::Close, "", group.delimiter()});
   return proc_macro::print_tokens(tokens);

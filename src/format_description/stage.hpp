@@ -35,10 +35,8 @@ using Bytes = std::span<const std::uint8_t>;
 // How deeply brackets may nest: `[optional [...]]` is two levels, and a
 // component inside it a third. Parsing, resolution, conversion and emission
 // recurse once per level, so deeper input is rejected before any of them
-// runs. The deepest accepted description needs about 230 KiB of stack when
-// optimised and about 760 KiB with the debug preset's address sanitizer,
-// parsing being most of it (a test keeps it under 1 MiB); the compiler runs
-// macros on a thread with several MiB.
+// runs, and the stack they need stays well within the compiler's macro
+// thread (the nesting test measures how much).
 inline constexpr std::size_t max_nesting_depth = 512;
 inline constexpr std::string_view nesting_too_deep = "brackets nested too deeply (the limit is 512 levels)";
 

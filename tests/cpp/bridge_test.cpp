@@ -23,6 +23,8 @@ TokenStream sample_stream() {
   inner.push(Ident("r#type", Span::from_index(0)));
   inner.push(Literal::i32_unsuffixed(-5));
   inner.push(Literal::string("a \"quoted\" é\n"));
+  Ident located("located", Span::mixed_site().located_at(Span::from_index(5)));
+  inner.push(located);
   TokenStream outer;
   outer.push(Ident("const", Span::mixed_site()));
   Group group(Delimiter::Brace, std::move(inner));
@@ -31,6 +33,7 @@ TokenStream sample_stream() {
   Group with_text(Delimiter::Parenthesis, TokenStream());
   with_text.set_source_text("(a, b)");
   outer.push(with_text);
+  outer.push(Group(Delimiter::None, TokenStream(Literal::u8_unsuffixed(7))));
   return outer;
 }
 
@@ -46,7 +49,7 @@ std::string describe(const TokenStream& stream) {
     } else if (const Punct* punct = tree.as_punct()) {
       out += std::string("P") + punct->as_char() + (punct->spacing() == Spacing::Joint ? "j" : "a");
     } else if (const Literal* literal = tree.as_literal()) {
-      out += "L" + literal->to_string();
+      out += (literal->kind() == Literal::Kind::Integer ? "Li" : "Lo") + literal->to_string();
     } else {
       out += "I" + tree.to_string();
     }
@@ -137,7 +140,7 @@ TEST(CBoundary, UnknownMacrosAndMalformedInputArePanicsWithAMessage) {
   EXPECT_EQ(malformed.status, zendal_macros_v1_panic);
   EXPECT_EQ(malformed.output, "internal error: malformed macro input: not a token stream");
 
-  EXPECT_EQ(zendal_macros_v1_expand(nullptr, 0, nullptr, 0, nullptr), zendal_macros_v1_out_of_memory);
+  EXPECT_EQ(zendal_macros_v1_expand(nullptr, 0, nullptr, 0, nullptr), zendal_macros_v1_null_output);
 }
 
 }  // namespace

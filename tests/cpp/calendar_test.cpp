@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "src/calendar.hpp"
-#include "src/consume.hpp"
+#include "src/internal_error.hpp"
 
 namespace zendal_macros {
 namespace {
@@ -182,6 +183,20 @@ TEST(Calendar, KnownValues) {
   EXPECT_EQ(calendar::ymd_to_yo(2024, 2, 29), std::pair(2024, std::uint16_t{60}));
   EXPECT_EQ(calendar::ymd_to_yo(2023, 3, 1), std::pair(2023, std::uint16_t{60}));
   EXPECT_EQ(calendar::weekday_of_ordinal(min_year, 1), 0);  // year -999999 begins on a Monday
+}
+
+TEST(Calendar, MonthOutsideTheYearIsAnInternalError) {
+  for (std::uint8_t month : {0, 13}) {
+    for (auto call : {+[](std::uint8_t m) { (void)calendar::days_in_year_month(2024, m); },
+                      +[](std::uint8_t m) { (void)calendar::ymd_to_yo(2024, m, 1); }}) {
+      try {
+        call(month);
+        ADD_FAILURE() << "month " << int{month} << " was accepted";
+      } catch (const InternalError& e) {
+        EXPECT_TRUE(std::string_view(e.what()).starts_with(internal_error_prefix)) << e.what();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -128,16 +128,5 @@ TEST(DateParse, StopsAfterTheDate) {
   }
 }
 
-TEST(DateEmit, OrdinalDateConstructor) {
-  const TokenStream tokens = into_token_stream(Date{2024, 60});
-  EXPECT_EQ(testing::render(tokens), "unsafe { :: zendal :: Date :: __from_ordinal_date_unchecked ( 2024 , 60 , ) }");
-  EXPECT_EQ(testing::misplaced_spans(tokens), std::vector<std::string>{});
-}
-
-TEST(DateEmit, NegativeYearIsOneLiteral) {
-  EXPECT_EQ(testing::render(into_token_stream(Date{-999999, 1})),
-            "unsafe { :: zendal :: Date :: __from_ordinal_date_unchecked ( -999999 , 1 , ) }");
-}
-
 }  // namespace
 }  // namespace zendal_macros::date

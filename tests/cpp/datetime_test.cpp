@@ -65,30 +65,5 @@ TEST(UtcDateTimeParse, DateAndTimeOnly) {
   testing::expect_cases(utc_datetime::parse, cases);
 }
 
-constexpr std::string_view date_tokens = "unsafe { :: zendal :: Date :: __from_ordinal_date_unchecked ( 2024 , 60 , ) }";
-constexpr std::string_view time_tokens = "unsafe { :: zendal :: Time :: __from_hms_nanos_unchecked ( 12 , 0 , 0 , 0 , ) }";
-
-TEST(DateTimeEmit, PrimitiveWithoutOffset) {
-  const TokenStream tokens = into_token_stream(DateTime{Date{2024, 60}, Time{12, 0, 0, 0}, std::nullopt});
-  EXPECT_EQ(testing::render(tokens), ":: zendal :: PrimitiveDateTime :: new ( " + std::string(date_tokens) + " , " +
-                                            std::string(time_tokens) + " , )");
-  EXPECT_EQ(testing::misplaced_spans(tokens), std::vector<std::string>{});
-}
-
-TEST(DateTimeEmit, AssumedOffset) {
-  const TokenStream tokens = into_token_stream(DateTime{Date{2024, 60}, Time{12, 0, 0, 0}, Offset{1, 0, 0}});
-  EXPECT_EQ(testing::render(tokens),
-            ":: zendal :: PrimitiveDateTime :: new ( " + std::string(date_tokens) + " , " + std::string(time_tokens) +
-                " , ) . assume_offset ( unsafe { :: zendal :: UtcOffset :: __from_hms_unchecked ( 1 , 0 , 0 , ) } )");
-  EXPECT_EQ(testing::misplaced_spans(tokens), std::vector<std::string>{});
-}
-
-TEST(UtcDateTimeEmit, UtcDateTimeNew) {
-  const TokenStream tokens = into_token_stream(UtcDateTime{Date{2024, 60}, Time{12, 0, 0, 0}});
-  EXPECT_EQ(testing::render(tokens),
-            ":: zendal :: UtcDateTime :: new ( " + std::string(date_tokens) + " , " + std::string(time_tokens) + " , )");
-  EXPECT_EQ(testing::misplaced_spans(tokens), std::vector<std::string>{});
-}
-
 }  // namespace
 }  // namespace zendal_macros

@@ -108,10 +108,10 @@ TEST(FormatDescriptionNesting, DeepestDescriptionNeedsLittleStack) {
   constexpr std::size_t stack_size = 8 << 20;
   const std::size_t used = stack_used(compile_deepest, stack_size);
   std::printf("stack used at %zu levels: %zu KiB\n", max_nesting_depth, used / 1024);
-  // The compiler runs macros on a thread with an 8 MiB stack. Optimised
-  // builds use about 230 KiB here; AddressSanitizer's larger frames about
-  // 0.8 MiB with g++ and 1.6 MiB with clang. A quarter of the thread's stack
-  // leaves room for the compiler's own frames below ours.
+  // The compiler runs macros on a thread with an 8 MiB stack. Measured here:
+  // about 230 KiB optimised; AddressSanitizer's larger frames about 0.8 MiB
+  // with g++ and 1.6 MiB with clang. A quarter of the thread's stack leaves
+  // room for the compiler's own frames below ours.
   EXPECT_LT(used, stack_size / 4);
 }
 

@@ -82,16 +82,5 @@ TEST(OffsetParse, StopsAfterTheOffset) {
   }
 }
 
-TEST(OffsetEmit, HmsConstructorWithNegativeLiterals) {
-  const TokenStream tokens = into_token_stream(Offset{-5, -30, 0});
-  EXPECT_EQ(testing::render(tokens), "unsafe { :: zendal :: UtcOffset :: __from_hms_unchecked ( -5 , -30 , 0 , ) }");
-  EXPECT_EQ(testing::misplaced_spans(tokens), std::vector<std::string>{});
-}
-
-TEST(OffsetEmit, UtcListsThreeZeros) {
-  EXPECT_EQ(testing::render(into_token_stream(Offset{0, 0, 0})),
-            "unsafe { :: zendal :: UtcOffset :: __from_hms_unchecked ( 0 , 0 , 0 , ) }");
-}
-
 }  // namespace
 }  // namespace zendal_macros::offset

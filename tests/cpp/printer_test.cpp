@@ -201,7 +201,7 @@ TEST(PrintTokens, DeepNestingDoesNotRecurse) {
 std::string print_source_group(std::string_view text) {
   Delimiter delimiter = delimiter_of(text.front());
   Tokens tokens{{PrintToken::Kind::Open, {}, delimiter, A}};
-  Tokens inside = print_tokens_of(text, {0, static_cast<std::uint32_t>(text.size())});
+  Tokens inside = lex_print_tokens(text, {0, static_cast<std::uint32_t>(text.size())});
   tokens.insert(tokens.end(), inside.begin(), inside.end());
   tokens.push_back({PrintToken::Kind::Close, {}, delimiter, A});
   return print_tokens(tokens);

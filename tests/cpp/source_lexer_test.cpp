@@ -356,7 +356,7 @@ TEST(SourceLexer, DeepNestingNeitherRecursesNorCrashes) {
     ++levels;
   }
   EXPECT_EQ(levels, depth);
-  EXPECT_EQ(print_tokens_of(text, {0, static_cast<std::uint32_t>(text.size())}).size(), 2u * (depth - 1) + 1);
+  EXPECT_EQ(lex_print_tokens(text, {0, static_cast<std::uint32_t>(text.size())}).size(), 2u * (depth - 1) + 1);
 
   SourceMap unclosed("deep.rs", std::string(depth, '['));
   LexResult error = lex(unclosed);
@@ -366,7 +366,7 @@ TEST(SourceLexer, DeepNestingNeitherRecursesNorCrashes) {
 
 // `kind:text:spacing` per printer token; Open and Close show their delimiter.
 std::string print_tokens_text(std::string_view text) {
-  std::vector<PrintToken> tokens = print_tokens_of(text, {0, static_cast<std::uint32_t>(text.size())});
+  std::vector<PrintToken> tokens = lex_print_tokens(text, {0, static_cast<std::uint32_t>(text.size())});
   static constexpr const char* kinds[] = {"ident", "lifetime", "lit", "punct", "linedoc", "blockdoc", "open", "close"};
   static constexpr const char* spacings[] = {"alone", "joint", "hidden"};
   static constexpr const char* open[] = {"(", "{", "[", ""};
@@ -384,7 +384,7 @@ std::string print_tokens_text(std::string_view text) {
   return out;
 }
 
-TEST(SourceLexer, PrintTokensOfGroup) {
+TEST(SourceLexer, LexPrintTokensOfGroup) {
   struct Case {
     const char* input;
     const char* expected;
@@ -405,7 +405,7 @@ TEST(SourceLexer, PrintTokensOfGroup) {
     EXPECT_EQ(print_tokens_text(c.input), c.expected);
   }
   // A group inside a larger text: only the tokens strictly inside it.
-  EXPECT_EQ(print_tokens_of("f(a) (b)", {5, 8}).size(), 1u);
+  EXPECT_EQ(lex_print_tokens("f(a) (b)", {5, 8}).size(), 1u);
 }
 
 TEST(SourceMap, PositionsAndLines) {

@@ -122,12 +122,5 @@ TEST(TimeConsumePeriod, TakesOnlyThePeriodWords) {
   }
 }
 
-TEST(TimeEmit, HmsNanosConstructor) {
-  const TokenStream tokens = into_token_stream(Time{13, 30, 15, 500'000'000});
-  EXPECT_EQ(testing::render(tokens),
-            "unsafe { :: zendal :: Time :: __from_hms_nanos_unchecked ( 13 , 30 , 15 , 500000000 , ) }");
-  EXPECT_EQ(testing::misplaced_spans(tokens), std::vector<std::string>{});
-}
-
 }  // namespace
 }  // namespace zendal_macros::time

@@ -154,14 +154,18 @@ pub fn run(dir: &Path, name: &str) -> String {
     String::from_utf8_lossy(&output.stdout).into_owned()
 }
 
-/// zendal-expand, when it has been built (the CMake test run passes its path
-/// in ZENDAL_EXPAND; a plain `cargo test` looks in the default build folder).
+/// zendal-expand, when the test run names it: the CMake test run passes the
+/// binary it just built in ZENDAL_EXPAND. A plain `cargo test` skips the
+/// comparisons rather than trust a binary of unknown age; under CI a missing
+/// tool is a failure, never a skip.
 pub fn zendal_expand() -> Option<PathBuf> {
-    if let Some(path) = std::env::var_os("ZENDAL_EXPAND") {
-        return Some(PathBuf::from(path));
+    match std::env::var_os("ZENDAL_EXPAND") {
+        Some(path) => Some(PathBuf::from(path)),
+        None if std::env::var_os("CI").is_some() => {
+            panic!("CI is set but ZENDAL_EXPAND does not name zendal-expand; run the tests through ctest")
+        }
+        None => None,
     }
-    let default = workspace_root().join("build/debug/zendal-expand");
-    default.exists().then_some(default)
 }
 
 /// Error outcomes that zendal-expand --json reports for `file`: (message, byte_start, byte_end).

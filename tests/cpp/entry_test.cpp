@@ -1,0 +1,119 @@
+// The macro frame and the error output: what every entry returns for its
+// input, and where the compiler will report an error.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "src/error.hpp"
+#include "src/to_tokens.hpp"
+#include "tools/expand.hpp"
+
+namespace zendal_macros {
+namespace {
+
+using tools::Outcome;
+
+struct EntryCase {
+  std::string_view macro;
+  std::string_view input;
+  std::string_view message;   // empty: expands
+  std::string_view reported;  // the text the error is reported over
+};
+
+TEST(Entry, ReportsTheFirstLeftoverTreeOrTheParserError) {
+  const EntryCase cases[] = {
+      {"date", "2024-01-01 x", "unexpected token: x", "x"},
+      {"date", "2024-01-01 x y", "unexpected token: x", "x"},
+      {"date", "2024-01-01,", "unexpected token: ,", ","},
+      {"offset", "UTC extra", "unexpected token: extra", "extra"},
+      {"date", "2024-01-01 (a, b)", "unexpected token: (a, b)", "(a, b)"},
+      {"date", "2021", "unexpected end of input", "date!(2021)"},
+      {"time", "25:61:61 x", "invalid component: hour was 25", "25"},
+      {"offset", "", "missing component: sign", "offset!()"},
+      {"time", "12:00", "", ""},
+      {"offset", "UTC", "", ""},
+  };
+  for (const EntryCase& c : cases) {
+    const tools::TextOutcome result = tools::expand_text(c.macro, c.input);
+    if (c.message.empty()) {
+      EXPECT_EQ(result.outcome.kind, Outcome::Kind::Expansion) << c.input << ": " << result.outcome.text;
+      continue;
+    }
+    ASSERT_EQ(result.outcome.kind, Outcome::Kind::Error) << c.input;
+    EXPECT_EQ(result.outcome.text, c.message) << c.input;
+    EXPECT_EQ(result.reported(), c.reported) << c.input;
+  }
+}
+
+TEST(Entry, ExpandsToAConstBlockHoldingOnlyTheRecord) {
+  const tools::TextOutcome result = tools::expand_text("date", "2024-02-29");
+  ASSERT_EQ(result.outcome.kind, Outcome::Kind::Expansion);
+  const auto trees = result.outcome.expansion.trees();
+  ASSERT_EQ(trees.size(), 2u);
+  EXPECT_EQ(trees[0].to_string(), "const");
+  EXPECT_EQ(trees[0].span(), Span::mixed_site());
+  const proc_macro::Group* block = trees[1].as_group();
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(block->delimiter(), Delimiter::Brace);
+  EXPECT_EQ(block->span(), Span::call_site());
+  EXPECT_EQ(block->stream().size(), 2u);  // `unsafe { ... }`
+}
+
+// Renders the output of to_compile_error with each token's span, so the
+// test sees both the tokens and where the compiler will put them.
+std::string with_spans(const TokenStream& stream, Span start, Span end) {
+  std::string out;
+  for (const TokenTree& tree : stream) {
+    const char* where = tree.span() == start ? "S" : tree.span() == end ? "E" : "?";
+    if (const proc_macro::Group* group = tree.as_group()) {
+      out += "(" + group->stream().trees()[0].to_string() + ")" + where;
+      if (group->stream().trees()[0].span() != end) out += "!";
+    } else {
+      out += tree.to_string() + where + " ";
+    }
+  }
+  return out;
+}
+
+TEST(Error, CompileErrorCarriesTheStartSpanOnThePathAndTheEndSpanOnTheMessage) {
+  const Span start = Span::from_index(7);
+  const Span end = Span::from_index(9);
+  const Span mixed = Span::mixed_site();
+  struct Case {
+    Error error;
+    Span start, end;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {InvalidComponent{"hour", "26", start, end}, start, end,
+       R"(:S :S coreS :S :S compile_errorS !S ("invalid component: hour was 26")E)"},
+      {InvalidComponent{"hour", "26", std::nullopt, end}, mixed, end,
+       R"(:S :S coreS :S :S compile_errorS !S ("invalid component: hour was 26")E)"},
+      {InvalidComponent{"hour", "26", start, std::nullopt}, start, start,
+       R"(:S :S coreS :S :S compile_errorS !S ("invalid component: hour was 26")S)"},
+      {UnexpectedEndOfInput{}, mixed, mixed, R"(:S :S coreS :S :S compile_errorS !S ("unexpected end of input")S)"},
+      {Custom{std::string("say \"hi\" \\ there"), start, end}, start, end,
+       R"(:S :S coreS :S :S compile_errorS !S ("say \"hi\" \\ there")E)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.error.span_start(), c.start) << c.error.to_string();
+    EXPECT_EQ(c.error.span_end(), c.end) << c.error.to_string();
+    // Each token resolves at the mixed site, located at the error's span.
+    const Span located_start = Span::mixed_site().located_at(c.start);
+    const Span located_end = Span::mixed_site().located_at(c.end);
+    EXPECT_EQ(located_start.location(), c.start.location());
+    EXPECT_TRUE(located_start.resolves_at_mixed_site());
+    EXPECT_EQ(with_spans(c.error.to_compile_error(), located_start, located_end), c.expected);
+  }
+
+  proc_macro::Punct comma(',', proc_macro::Spacing::Alone);
+  comma.set_span(start);
+  const Error unexpected = UnexpectedToken{comma};
+  EXPECT_EQ(unexpected.to_string(), "unexpected token: ,");
+  EXPECT_EQ(unexpected.span_start(), start);
+  EXPECT_EQ(unexpected.span_end(), start);
+}
+
+}  // namespace
+}  // namespace zendal_macros

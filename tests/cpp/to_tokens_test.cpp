@@ -1,0 +1,44 @@
+// The token builders every emitter uses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "src/error.hpp"
+#include "src/to_tokens.hpp"
+
+namespace zendal_macros {
+namespace {
+
+TEST(ToTokens, IntegersBooleansAndTheNonZeroCount) {
+  EXPECT_EQ(to_token_tree(std::int8_t{-30}).to_string(), "-30");
+  EXPECT_NE(to_token_tree(std::int8_t{-30}).as_literal(), nullptr);
+  EXPECT_EQ(to_token_tree(std::uint32_t{999'999'999}).to_string(), "999999999");
+  EXPECT_EQ(to_token_tree(std::int32_t{-999'999}).to_string(), "-999999");
+  for (bool value : {true, false}) {
+    const TokenTree tree = to_token_tree(value);
+    ASSERT_NE(tree.as_ident(), nullptr);
+    EXPECT_EQ(tree.to_string(), value ? "true" : "false");
+    EXPECT_EQ(tree.span(), Span::mixed_site());
+  }
+  const TokenTree count = to_token_tree(NonZeroU16{1});
+  // As the compiler prints a stream a macro built: `::` glued, spaced apart.
+  EXPECT_EQ(count.to_string(), "{ unsafe { :: core :: num :: NonZero :: < u16 > :: new_unchecked(1) } }");
+}
+
+TEST(ToTokens, ExtendKeepsOrderAndGroupsWhole) {
+  TokenStream first;
+  first.push(ident("a"));
+  TokenStream inner;
+  inner.push(ident("b"));
+  inner.push(punct(','));
+  TokenStream second;
+  second.push(group(Delimiter::Bracket, std::move(inner)));
+  second.push(ident("c"));
+  first.extend(std::move(second));
+  ASSERT_EQ(first.size(), 3u);
+  EXPECT_EQ(first.trees()[1].as_group()->stream().size(), 2u);
+  EXPECT_EQ(first.trees()[2].to_string(), "c");
+}
+
+}  // namespace
+}  // namespace zendal_macros
