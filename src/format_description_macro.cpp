@@ -1,5 +1,7 @@
 #include "src/format_description_macro.hpp"
 
+#include <optional>
+
 #include "src/consume.hpp"
 #include "src/format_description/pipeline.hpp"
 #include "src/to_tokens.hpp"
@@ -45,9 +47,8 @@ TokenStream emit_table(std::vector<format_description::emitted::OwnedFormatItem>
   return const_block(std::move(block));
 }
 
-}  // namespace
-
 // prefix ::= ( 'version' '=' ( '1' | '2' ) ',' )?
+// Leaves the cursor on the first token after it (untouched when there is none).
 MacroResult<std::optional<FormatDescriptionVersion>> parse_format_description_version(Cursor& cursor) {
   const TokenTree* first = cursor.peek();
   if (first == nullptr) return Error(ExpectedStringLiteral{});
@@ -78,6 +79,8 @@ MacroResult<std::optional<FormatDescriptionVersion>> parse_format_description_ve
   if (!comma) return std::move(comma.error());
   return version;
 }
+
+}  // namespace
 
 MacroResult<TokenStream> format_description_body(TokenStream input) {
   Cursor cursor(std::move(input));

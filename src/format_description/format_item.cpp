@@ -43,6 +43,16 @@ constexpr std::uint8_t ascii_lower(std::uint8_t byte) noexcept {
   return byte >= 'A' && byte <= 'Z' ? static_cast<std::uint8_t>(byte - 'A' + 'a') : byte;
 }
 
+// Same length, and equal once `A`-`Z` are mapped onto `a`-`z`; every other
+// byte, non-ASCII ones included, must be equal as it is.
+bool eq_ignore_ascii_case(Bytes bytes, std::string_view word) noexcept {
+  if (bytes.size() != word.size()) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (ascii_lower(bytes[i]) != ascii_lower(static_cast<std::uint8_t>(word[i]))) return false;
+  }
+  return true;
+}
+
 // The position of `word`, which must be one of `words`: otherwise this is no constant.
 consteval std::uint16_t position(std::span<const std::string_view> words, std::string_view word) {
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -196,14 +206,6 @@ StageResult<std::vector<Item>> items_from_ast(std::vector<ast::Item> items) {
 
 }  // namespace
 
-bool eq_ignore_ascii_case(Bytes bytes, std::string_view word) noexcept {
-  if (bytes.size() != word.size()) return false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (ascii_lower(bytes[i]) != ascii_lower(static_cast<std::uint8_t>(word[i]))) return false;
-  }
-  return true;
-}
-
 // count ::= '+'? digit+ , in 1..=65535
 StageResult<NonZeroU16> parse_from_modifier_value(const Spanned<Bytes>& value) {
   Bytes digits = value.value;
@@ -219,6 +221,11 @@ StageResult<NonZeroU16> parse_from_modifier_value(const Spanned<Bytes>& value) {
   return NonZeroU16{static_cast<std::uint16_t>(number)};
 }
 
+namespace {
+
+// The component of that name, with the modifiers in written order, each key
+// before its value, the last value of a repeated key winning; then the
+// required key.
 StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const std::vector<ast::Modifier>& modifiers) {
   const ComponentType* type = find_component(name.value);
   if (type == nullptr) return name.span.error("invalid component");
@@ -238,6 +245,8 @@ StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const std:
   }
   return component;
 }
+
+}  // namespace
 
 StageResult<Item> Item::from_ast(ast::Item item) {
   struct Convert {
@@ -279,6 +288,9 @@ std::optional<StageResult<Item>> Resolver::next() {
 
 Resolver parse(ast::Parser parser) { return Resolver(parser); }
 
+namespace {
+
+// Every field filled in, with its default where the description left it out.
 emitted::Component to_emitted(const Component& component) {
   const std::span<const Key> keys = component.type->keys;
   modifier::Values values{};
@@ -294,6 +306,8 @@ emitted::Component to_emitted(const Component& component) {
   }
   return {component.type->record, values};
 }
+
+}  // namespace
 
 emitted::OwnedFormatItem into_owned(Item item) {
   using emitted::OwnedFormatItem;

@@ -17,10 +17,6 @@
 
 namespace zendal_macros::format_description::format_item {
 
-// Same length, and equal once `A`-`Z` are mapped onto `a`-`z`; every other
-// byte, non-ASCII ones included, must be equal as it is.
-bool eq_ignore_ascii_case(Bytes bytes, std::string_view word) noexcept;
-
 // The `count` of `ignore`: `+`? digit+, at most 65535 and not 0.
 StageResult<NonZeroU16> parse_from_modifier_value(const Spanned<Bytes>& value);
 
@@ -37,11 +33,6 @@ struct Component {
   const ComponentType* type;  // never null
   std::array<std::optional<std::uint16_t>, emitted::modifier::max_fields> values;  // one per key, in its order
 };
-
-// The component of that name, with the modifiers in written order, each key
-// before its value, the last value of a repeated key winning; then the
-// required key.
-StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const std::vector<ast::Modifier>& modifiers);
 
 // ---- Items ----------------------------------------------------------------
 
@@ -78,8 +69,6 @@ Resolver parse(ast::Parser parser);
 
 // ---- Conversion for emission ----------------------------------------------
 
-// Every field filled in, with its default where the description left it out.
-emitted::Component to_emitted(const Component& component);
 emitted::OwnedFormatItem into_owned(Item item);
 // A sequence of exactly one item is that item; any other is a Compound.
 emitted::OwnedFormatItem into_owned(std::vector<Item> items);

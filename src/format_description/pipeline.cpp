@@ -8,9 +8,14 @@
 
 namespace zendal_macros::format_description {
 
+namespace {
+
+// A stage error as the macro reports it: a Custom error over the literal.
 zendal_macros::Error to_macro_error(const Error& error) {
   return Custom{.message = error.message, .span_start = error.literal_span, .span_end = error.literal_span};
 }
+
+}  // namespace
 
 MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
                                                          proc_macro::Span literal_span) {

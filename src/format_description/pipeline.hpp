@@ -18,9 +18,6 @@
 
 namespace zendal_macros::format_description {
 
-// A stage error as the macro reports it: a Custom error over the literal.
-zendal_macros::Error to_macro_error(const Error& error);
-
 // One description of the given version compiled to its top-level items.
 MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
                                                          proc_macro::Span literal_span);

@@ -77,8 +77,6 @@ struct Location {
 struct Span {
   Location start, end;
 
-  constexpr Span shrink_to_start() const noexcept { return {start, start}; }
-  constexpr Span shrink_to_end() const noexcept { return {end, end}; }
   // Up to the byte before offset `pos` from the start.
   constexpr Span shrink_to_before(std::uint32_t pos) const noexcept {
     return {start, Location{start.byte + pos - 1, start.literal_span}};
