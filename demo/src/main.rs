@@ -8,6 +8,7 @@ const LEAP_DAY: Date = date!(2024-02-29);
 const WEEK_DATE: Date = date!(2020-W 53-5);
 const AFTERNOON: Time = time!(1:30:15.25 pm);
 const INDIA: UtcOffset = offset!(+05:30);
+const DUBLIN_MEAN_TIME: UtcOffset = offset!(-00:25:21);
 const MEETING: PrimitiveDateTime = datetime!(2024-02-29 12:00);
 const LANDING: OffsetDateTime = datetime!(1969-07-20 20:17 -05:00);
 const LAUNCH: UtcDateTime = utc_datetime!(2026-12-20 23:59:59.5);
@@ -23,9 +24,11 @@ fn show_time(time: Time) -> String {
     format!("{:02}:{:02}:{:02}.{:09}", time.hour(), time.minute(), time.second(), time.nanosecond())
 }
 
+/// One sign for the whole offset: -00:30 is (0, -30, 0).
 fn show_offset(offset: UtcOffset) -> String {
     let (hours, minutes, seconds) = offset.as_hms();
-    format!("{hours:+03}:{:02}:{:02}", minutes.abs(), seconds.abs())
+    let sign = if hours < 0 || minutes < 0 || seconds < 0 { '-' } else { '+' };
+    format!("{sign}{:02}:{:02}:{:02}", hours.abs(), minutes.abs(), seconds.abs())
 }
 
 /// A format item as a reader would describe it: literal bytes as text,
@@ -53,6 +56,7 @@ fn main() {
     report("date!(2020-W 53-5)", show_date(WEEK_DATE));
     report("time!(1:30:15.25 pm)", show_time(AFTERNOON));
     report("offset!(+05:30)", show_offset(INDIA));
+    report("offset!(-00:25:21)", show_offset(DUBLIN_MEAN_TIME));
     report(
         "datetime!(2024-02-29 12:00)",
         format!("{} {}", show_date(MEETING.date()), show_time(MEETING.time())),

@@ -298,3 +298,39 @@ fn versions_agree_where_they_read_alike() {
     assert_eq!(format_description!(version=2,"[day]"), &[DAY]);
     assert_eq!(format_description!(version =1 , "[day]"), &[DAY]);
 }
+
+/// Every record with no modifier written, against its defaults written out
+/// field by field. An expansion leaves out each field at the default the
+/// C++ tables give it and relies on the runtime's `default()` for it, so this
+/// is where the two sides disagreeing about a default shows.
+#[test]
+fn defaults_written_out() {
+    const CASES: &[(&str, Table, Table)] = cases![
+        ("[day]") => &[comp(C::Day(Day { padding: Padding::Zero }))],
+        ("[month]") => &[comp(C::Month(Month { padding: Padding::Zero, repr: MonthRepr::Numerical, case_sensitive: true }))],
+        ("[ordinal]") => &[comp(C::Ordinal(Ordinal { padding: Padding::Zero }))],
+        ("[weekday]") => &[comp(C::Weekday(Weekday { repr: WeekdayRepr::Long, one_indexed: true, case_sensitive: true }))],
+        ("[week_number]") => &[comp(C::WeekNumber(WeekNumber { padding: Padding::Zero, repr: WeekNumberRepr::Iso }))],
+        ("[year]") => &[comp(C::Year(Year {
+            padding: Padding::Zero,
+            repr: YearRepr::Full,
+            range: YearRange::Extended,
+            iso_week_based: false,
+            sign_is_mandatory: false,
+        }))],
+        ("[hour]") => &[comp(C::Hour(Hour { padding: Padding::Zero, is_12_hour_clock: false }))],
+        ("[minute]") => &[comp(C::Minute(Minute { padding: Padding::Zero }))],
+        ("[period]") => &[comp(C::Period(Period { is_uppercase: true, case_sensitive: true }))],
+        ("[second]") => &[comp(C::Second(Second { padding: Padding::Zero }))],
+        ("[subsecond]") => &[comp(C::Subsecond(Subsecond { digits: SubsecondDigits::OneOrMore }))],
+        ("[offset_hour]") => &[comp(C::OffsetHour(OffsetHour { sign_is_mandatory: false, padding: Padding::Zero }))],
+        ("[offset_minute]") => &[comp(C::OffsetMinute(OffsetMinute { padding: Padding::Zero }))],
+        ("[offset_second]") => &[comp(C::OffsetSecond(OffsetSecond { padding: Padding::Zero }))],
+        ("[unix_timestamp]") => &[comp(C::UnixTimestamp(UnixTimestamp {
+            precision: UnixTimestampPrecision::Second,
+            sign_is_mandatory: false,
+        }))],
+        ("[end]") => &[comp(C::End(End {}))],
+    ];
+    check(CASES);
+}

@@ -158,3 +158,59 @@ fn expansions_compile_in_a_2015_crate() {
     );
     let _ = std::fs::remove_dir_all(dir);
 }
+
+/// Checks that a build failed with `count` errors, each the compiler's
+/// failure to find the crate `zendal`.
+fn assert_zendal_not_found(built: &support::Build, count: usize) {
+    assert!(!built.success, "the crate built without a dependency named `zendal`");
+    assert_eq!(built.diagnostics.len(), count, "{:#?}\n{}", built.diagnostics, built.stderr);
+    for diagnostic in &built.diagnostics {
+        assert!(diagnostic.message.contains("`zendal`"), "not a missing `zendal`: {diagnostic:#?}");
+    }
+}
+
+// Expansions name the runtime as `::zendal`, so the crate that invokes a
+// macro needs a dependency of that name: a renamed dependency works once
+// `extern crate` gives it that name, and not before.
+#[test]
+fn a_renamed_dependency_needs_extern_crate_as_zendal() {
+    let dependencies = format!("dates = {{ package = \"zendal\", path = {} }}", support::zendal_path());
+    let program = "const LEAP_DAY: dates::Date = dates::macros::date!(2024-02-29);\n\
+                   fn main() { println!(\"{LEAP_DAY:?}\"); }\n";
+    let dir = support::scratch_package("renamed_dependency", "2021", &dependencies, "src/main.rs", program);
+    assert_zendal_not_found(&support::build(&dir), 1);
+
+    let fixed = format!("extern crate dates as zendal;\n{program}");
+    let dir = support::scratch_package("renamed_dependency", "2021", &dependencies, "src/main.rs", &fixed);
+    assert_eq!(support::run(&dir, "renamed_dependency"), "Date { year: 2024, ordinal: 60 }\n");
+    let _ = std::fs::remove_dir_all(dir);
+}
+
+// A crate that re-exports the macros, or wraps them, uses them as it likes;
+// a crate that uses them through it needs `zendal` among its own dependencies.
+#[test]
+fn users_of_a_crate_that_reexports_the_macros_depend_on_zendal() {
+    let library = support::scratch_package(
+        "reexporter",
+        "2021",
+        &format!("zendal = {{ path = {} }}", support::zendal_path()),
+        "src/lib.rs",
+        "pub use zendal::macros::date;\n\
+         pub use zendal::Date;\n\
+         pub const OWN: Date = date!(2024-02-29);\n\
+         #[macro_export]\n\
+         macro_rules! leap_day { () => { $crate::date!(2024-02-29) } }\n",
+    );
+    let program = "const REEXPORTED: reexporter::Date = reexporter::date!(2024-02-29);\n\
+                   const WRAPPED: reexporter::Date = reexporter::leap_day!();\n\
+                   fn main() { println!(\"{:?}\", [REEXPORTED, WRAPPED, reexporter::OWN]); }\n";
+    let reexporter = format!("reexporter = {{ path = {:?} }}", library.display().to_string());
+    let dir = support::scratch_package("reexport_user", "2021", &reexporter, "src/main.rs", program);
+    assert_zendal_not_found(&support::build(&dir), 2);
+
+    let both = format!("{reexporter}\nzendal = {{ path = {} }}", support::zendal_path());
+    let dir = support::scratch_package("reexport_user", "2021", &both, "src/main.rs", program);
+    assert_eq!(support::run(&dir, "reexport_user"), format!("[{0}, {0}, {0}]\n", "Date { year: 2024, ordinal: 60 }"));
+    let _ = std::fs::remove_dir_all(dir);
+    let _ = std::fs::remove_dir_all(library);
+}

@@ -40,7 +40,7 @@ pub struct Build {
     pub stderr: String,
 }
 
-fn workspace_root() -> PathBuf {
+pub fn workspace_root() -> PathBuf {
     Path::new(env!("CARGO_MANIFEST_DIR")).join("../..").canonicalize().expect("workspace root")
 }
 
@@ -61,16 +61,28 @@ pub fn scratch_crate(name: &str, main_rs: &str) -> PathBuf {
 
 /// `scratch_crate` for a crate of the given Rust edition.
 pub fn scratch_crate_in_edition(name: &str, edition: &str, main_rs: &str) -> PathBuf {
+    let dependencies = format!("zendal = {{ path = {} }}", zendal_path());
+    scratch_package(name, edition, &dependencies, "src/main.rs", main_rs)
+}
+
+/// The stand-in runtime's directory as a manifest string, for the
+/// `[dependencies]` of a scratch crate.
+pub fn zendal_path() -> String {
+    format!("{:?}", workspace_root().join("zendal").display().to_string())
+}
+
+/// Writes a package named `name` outside the repository with the given
+/// `[dependencies]` lines and one source file, `source` (`src/main.rs` for a
+/// binary, `src/lib.rs` for a library), and returns its directory.
+pub fn scratch_package(name: &str, edition: &str, dependencies: &str, source: &str, text: &str) -> PathBuf {
     let dir = std::env::temp_dir().join(format!("zendal-scratch-{}-{name}", std::process::id()));
     std::fs::create_dir_all(dir.join("src")).expect("scratch crate directory");
-    let zendal = workspace_root().join("zendal");
     let manifest = format!(
         "[package]\nname = \"{name}\"\nversion = \"0.0.0\"\nedition = \"{edition}\"\npublish = false\n\n\
-         [dependencies]\nzendal = {{ path = {:?} }}\n\n[workspace]\n",
-        zendal.display().to_string()
+         [dependencies]\n{dependencies}\n\n[workspace]\n"
     );
     std::fs::write(dir.join("Cargo.toml"), manifest).expect("scratch manifest");
-    std::fs::write(dir.join("src/main.rs"), main_rs).expect("scratch source");
+    std::fs::write(dir.join(source), text).expect("scratch source");
     dir
 }
 
