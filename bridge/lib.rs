@@ -577,7 +577,7 @@ pub fn time(input: TokenStream) -> TokenStream {
 /// | written | item |
 /// |---|---|
 /// | a run of text, an escaped bracket | `Literal(bytes)`; runs are not merged |
-/// | `[name ...]` | `Component(Component::Name(modifier::Name { ... }))`, the modifiers not written at their defaults |
+/// | `[name ...]` | `Component(Component::Name(modifier::Name { ... }))`, the modifiers left out at their defaults |
 /// | `[optional [...]]` | `Optional(&item)`: the nested description's one item, or a `Compound(&[...])` of none or several |
 /// | `[first [...] ...]` | `First(&[...])`: one item per alternative, each as for `optional` |
 ///

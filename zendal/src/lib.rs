@@ -25,7 +25,10 @@
 
 pub mod format_description;
 
-/// The six literal macros.
+/// The six literal macros of `zendal-macros`, each documented with its
+/// grammar, examples and typical mistakes. Their expansions name this crate
+/// by the absolute path `::zendal`: a crate that renames its dependency on
+/// it needs `extern crate <its name> as zendal;`.
 pub mod macros {
     pub use zendal_macros::{date, datetime, format_description, offset, time, utc_datetime};
 }
