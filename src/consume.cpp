@@ -2,13 +2,23 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
 #include <concepts>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
 
 #include "src/string_literal.hpp"
+
+// Whether std::from_chars reads floats: libstdc++ from 11 and MSVC do; libc++
+// did not for long (macOS).
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#define ZENDAL_FLOAT_FROM_CHARS 1
+#else
+#define ZENDAL_FLOAT_FROM_CHARS 0
+#endif
 
 namespace zendal_macros {
 
@@ -57,6 +67,7 @@ bool is_decimal_float(std::string_view text) {
   return i == text.size();
 }
 
+#if ZENDAL_FLOAT_FROM_CHARS
 // Whether a well-formed decimal float that the standard library reports as
 // out of range is too large (rather than too small) for a double.
 bool overflows(std::string_view text) {
@@ -78,6 +89,29 @@ bool overflows(std::string_view text) {
                                                  : -static_cast<std::int64_t>(first_significant - point);
   return exponent + leading > 0;
 }
+#endif
+
+// The double nearest to a well-formed decimal float without sign (ties to
+// even), infinity past the largest: std::from_chars where it reads floats,
+// else strtod, which every supported C library rounds correctly, given the
+// text with the locale's decimal point.
+double nearest_double(std::string_view text) {
+#if ZENDAL_FLOAT_FROM_CHARS
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) return overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
+  if (ec != std::errc() || end != text.data() + text.size()) unreachable("a checked float did not parse");
+  return value;
+#else
+  std::string copy(text);
+  const char point = *std::localeconv()->decimal_point;
+  std::replace(copy.begin(), copy.end(), '.', point);
+  char* end = nullptr;
+  const double value = std::strtod(copy.c_str(), &end);  // ±HUGE_VAL, an infinity, on overflow
+  if (end != copy.c_str() + copy.size()) unreachable("a checked float did not parse");
+  return value;
+#endif
+}
 
 std::optional<double> parse_float(std::string_view text) {
   bool negative = false;
@@ -86,13 +120,7 @@ std::optional<double> parse_float(std::string_view text) {
     text.remove_prefix(1);
   }
   if (!is_decimal_float(text)) return std::nullopt;
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    value = overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (ec != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
+  const double value = nearest_double(text);
   return negative ? -value : value;
 }
 

@@ -13,7 +13,8 @@ using lexer::BracketKind;
 using lexer::Token;
 
 bool equals(Bytes bytes, std::string_view word) noexcept {
-  return std::ranges::equal(bytes, word, [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
+  return std::equal(bytes.begin(), bytes.end(), word.begin(), word.end(),
+                    [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
 }
 
 // Every bracket level the parser enters is counted; past the limit the
@@ -109,7 +110,7 @@ StageResult<Item> Parser::parse_modifiers(Spanned<Bytes> name) {
     const std::optional<Spanned<Bytes>> run = lexed_.next_if_not_whitespace();
     if (!run) break;  // the whitespace was trailing
     const Bytes text = run->value;
-    const auto colon = std::ranges::find(text, std::uint8_t{':'});
+    const auto colon = std::find(text.begin(), text.end(), std::uint8_t{':'});
     if (colon == text.end()) return run->span.error("modifier must be of the form `key:value`");
     const auto key_length = static_cast<std::uint32_t>(colon - text.begin());
     if (key_length == 0) return run->span.error("expected modifier key");

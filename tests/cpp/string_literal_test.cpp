@@ -84,26 +84,29 @@ TEST(StringLiteral, OtherLiteralsAreNotStrings) {
 }
 
 // The compiler's lexer never hands these over.
-TEST(StringLiteral, MalformedEscapesAreInternalErrors) {
+// The compiler reports these and still hands the literal over, so each is
+// an error of the macro's over the literal, never an internal one.
+TEST(StringLiteral, MalformedEscapesAreErrors) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {R"("\q")", "invalid escape"},
-      {R"(b"\u{41}")", "invalid escape"},
-      {R"("\xZ1")", "invalid hex escape"},
-      {R"("\x80")", "invalid hex escape"},
-      {R"("\u{}")", "invalid unicode escape"},
-      {R"("\u{_1}")", "invalid unicode escape"},
-      {R"("\u{D800}")", "invalid unicode escape"},
-      {R"("\u{1234567}")", "invalid unicode escape"},
-      {R"("\u41")", "invalid unicode escape"},
-      {"\"\\", "invalid escape"},
+      {R"("\q")", "invalid escape in string literal"},
+      {R"("[hour] \[")", "invalid escape in string literal"},
+      {R"(b"\u{41}")", "invalid escape in string literal"},
+      {R"("\xZ1")", "invalid escape in string literal"},
+      {R"("\x80")", "invalid escape in string literal"},
+      {R"("\u{}")", "invalid escape in string literal"},
+      {R"("\u{_1}")", "invalid escape in string literal"},
+      {R"("\u{D800}")", "invalid escape in string literal"},
+      {R"("\u{110000}")", "invalid escape in string literal"},
+      {R"("\u{1234567}")", "invalid escape in string literal"},
+      {R"("\u41")", "invalid escape in string literal"},
+      {"\"\\", "invalid escape in string literal"},
+      {"\"a\rb\"", "bare carriage return in string literal"},
   };
   for (const auto& [source, message] : cases) {
-    try {
-      (void)decode(source);
-      ADD_FAILURE() << "no internal error for " << source;
-    } catch (const InternalError& error) {
-      EXPECT_EQ(std::string_view(error.what()), std::string(internal_error_prefix) + std::string(message)) << source;
-    }
+    const auto decoded = decode(source);
+    ASSERT_FALSE(decoded) << source;
+    EXPECT_EQ(decoded.error().to_string(), message) << source;
+    EXPECT_EQ(decoded.error().span_start(), test_literal_span) << source;
   }
 }
 

@@ -76,6 +76,34 @@ fn string_literal_errors() {
     );
 }
 
+/// The compiler reports a malformed escape or a bare carriage return in a
+/// string literal and still hands the literal to the macro: the macro adds
+/// one error of its own over the literal, and never panics.
+#[test]
+fn literals_the_compiler_rejected_are_errors_not_panics() {
+    let lines = [
+        (r#"format_description!(version = 2, "[hour] \[")"#, "unknown character escape: `[`", "invalid escape in string literal"),
+        (r#"format_description!("\xFF")"#, "out of range hex escape", "invalid escape in string literal"),
+        (r#"format_description!("\u{D800}")"#, "invalid unicode character escape", "invalid escape in string literal"),
+        (r#"format_description!(b"\u{41}")"#, "unicode escape in byte string", "invalid escape in string literal"),
+        ("format_description!(\"a\rb\")", "bare CR not allowed in string, use `\\r` instead", "bare carriage return in string literal"),
+    ];
+    let mut source = String::from("use zendal::macros::*;\nfn main() {\n");
+    for (invocation, _, _) in &lines {
+        source += &format!("    let _ = {invocation};\n");
+    }
+    source += "}\n";
+    let dir = scratch_crate("rejected_literals", &source);
+    let built = support::build(&dir);
+    assert!(!built.stderr.contains("panicked"), "{}", built.stderr);
+    for (index, (invocation, compiler, ours)) in lines.iter().enumerate() {
+        let messages: Vec<&str> =
+            built.diagnostics.iter().filter(|d| d.line == index + 3).map(|d| d.message.as_str()).collect();
+        assert_eq!(messages, [*compiler, *ours], "{invocation}");
+    }
+    let _ = std::fs::remove_dir_all(dir);
+}
+
 #[test]
 fn description_errors_cover_the_literal() {
     check_error_cases(
