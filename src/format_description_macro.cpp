@@ -1,6 +1,8 @@
 #include "src/format_description_macro.hpp"
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "src/consume.hpp"
 #include "src/format_description/pipeline.hpp"
@@ -80,18 +82,42 @@ MacroResult<std::optional<FormatDescriptionVersion>> parse_format_description_ve
   return version;
 }
 
-}  // namespace
+// What comes before the description's compilation: the version and the
+// decoded literal.
+struct Description {
+  std::optional<FormatDescriptionVersion> version;
+  Span literal_span;
+  std::vector<std::uint8_t> bytes;
+};
 
-MacroResult<TokenStream> format_description_body(TokenStream input) {
+MacroResult<Description> read_description(TokenStream input) {
   Cursor cursor(std::move(input));
   MacroResult<std::optional<FormatDescriptionVersion>> version = parse_format_description_version(cursor);
   if (!version) return std::move(version.error());
   auto literal = get_string_literal(std::move(cursor));
   if (!literal) return std::move(literal.error());
-  const auto& [literal_span, bytes] = literal.value();
-  auto items = format_description::parse_with_version(version.value(), bytes, literal_span);
+  auto& [literal_span, bytes] = literal.value();
+  return Description{version.value(), literal_span, std::move(bytes)};
+}
+
+}  // namespace
+
+MacroResult<TokenStream> format_description_body(TokenStream input) {
+  MacroResult<Description> description = read_description(std::move(input));
+  if (!description) return std::move(description.error());
+  const Description& d = description.value();
+  auto items = format_description::parse_with_version(d.version, d.bytes, d.literal_span);
   if (!items) return std::move(items.error());
   return emit_table(std::move(items.value()));
+}
+
+std::optional<DescriptionFailure> describe_failure(TokenStream input) {
+  MacroResult<Description> description = read_description(std::move(input));
+  if (!description) return std::nullopt;
+  Description& d = description.value();
+  auto items = format_description::compile(d.version.value_or(FormatDescriptionVersion::V1), d.bytes, d.literal_span);
+  if (items) return std::nullopt;
+  return DescriptionFailure{items.error().error, items.error().item, std::move(d.bytes)};
 }
 
 }  // namespace zendal_macros

@@ -70,14 +70,14 @@ StageResult<Item> Parser::parse_component(Location opening_bracket, std::size_t 
   if (auto leading = lexed_.next_if_whitespace()) unused(*leading);
   const std::optional<Spanned<Bytes>> name = lexed_.next_if_not_whitespace();
   if (!name) return opening_bracket.error("expected component name");
-  if (equals(name->value, "optional")) return parse_optional(opening_bracket, depth);
-  if (equals(name->value, "first")) return parse_first(opening_bracket, depth);
-  return parse_modifiers(*name);
+  if (equals(name->value, "optional")) return parse_optional(opening_bracket, *name, depth);
+  if (equals(name->value, "first")) return parse_first(opening_bracket, *name, depth);
+  return parse_modifiers(opening_bracket, *name);
 }
 
 // optional ::= 'optional' whitespace nested ']'
-StageResult<Item> Parser::parse_optional(Location opening_bracket, std::size_t depth) {
-  if (!lexed_.next_if_whitespace()) return opening_bracket.error("expected whitespace after `optional`");
+StageResult<Item> Parser::parse_optional(Location opening_bracket, const Spanned<Bytes>& keyword, std::size_t depth) {
+  if (!lexed_.next_if_whitespace()) return keyword.span.error("expected whitespace after `optional`");
   StageResult<NestedFormatDescription> nested = parse_nested(opening_bracket, depth + 1);
   if (!nested) return std::move(nested.error());
   const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
@@ -89,8 +89,8 @@ StageResult<Item> Parser::parse_optional(Location opening_bracket, std::size_t d
 // The list ends where no `[` follows. An alternative that fails after its `[`
 // is an error: dropping it would leave the parser inside that alternative's
 // brackets, reading the rest of the description out of place.
-StageResult<Item> Parser::parse_first(Location opening_bracket, std::size_t depth) {
-  if (!lexed_.next_if_whitespace()) return opening_bracket.error("expected whitespace after `first`");
+StageResult<Item> Parser::parse_first(Location opening_bracket, const Spanned<Bytes>& keyword, std::size_t depth) {
+  if (!lexed_.next_if_whitespace()) return keyword.span.error("expected whitespace after `first`");
   std::vector<NestedFormatDescription> alternatives;
   while (const std::optional<Location> nested_opening = lexed_.next_if_opening_bracket()) {
     StageResult<NestedFormatDescription> nested = parse_nested_rest(*nested_opening, depth + 1);
@@ -103,10 +103,11 @@ StageResult<Item> Parser::parse_first(Location opening_bracket, std::size_t dept
 }
 
 // modifiers ::= ( whitespace key ':' value )* whitespace?
-StageResult<Item> Parser::parse_modifiers(Spanned<Bytes> name) {
+StageResult<Item> Parser::parse_modifiers(Location opening_bracket, Spanned<Bytes> name) {
   std::vector<Modifier> modifiers;
   while (auto whitespace = lexed_.next_if_whitespace()) {
-    if (lexed_.next_if_opening_bracket()) return whitespace->span.error("modifier must be of the form `key:value`");
+    unused(*whitespace);
+    if (auto bracket = lexed_.next_if_opening_bracket()) return bracket->error("modifier must be of the form `key:value`");
     const std::optional<Spanned<Bytes>> run = lexed_.next_if_not_whitespace();
     if (!run) break;  // the whitespace was trailing
     const Bytes text = run->value;
@@ -119,7 +120,7 @@ StageResult<Item> Parser::parse_modifiers(Spanned<Bytes> name) {
                                  spanned(text.subspan(key_length + 1), run->span.shrink_to_after(key_length))});
   }
   const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
-  if (!closing_bracket) return name.span.error("unclosed bracket");
+  if (!closing_bracket) return opening_bracket.error("unclosed bracket");
   unused(*closing_bracket);
   return Item{Item::Component{name, std::move(modifiers)}};
 }

@@ -67,9 +67,9 @@ class Parser {
  private:
   std::optional<StageResult<Item>> parse_item(bool nested, std::size_t depth);
   StageResult<Item> parse_component(Location opening_bracket, std::size_t depth);
-  StageResult<Item> parse_optional(Location opening_bracket, std::size_t depth);
-  StageResult<Item> parse_first(Location opening_bracket, std::size_t depth);
-  StageResult<Item> parse_modifiers(Spanned<Bytes> name);
+  StageResult<Item> parse_optional(Location opening_bracket, const Spanned<Bytes>& keyword, std::size_t depth);
+  StageResult<Item> parse_first(Location opening_bracket, const Spanned<Bytes>& keyword, std::size_t depth);
+  StageResult<Item> parse_modifiers(Location opening_bracket, Spanned<Bytes> name);
   StageResult<NestedFormatDescription> parse_nested(Location last_location, std::size_t depth);
   StageResult<NestedFormatDescription> parse_nested_rest(Location opening_bracket, std::size_t depth);
 

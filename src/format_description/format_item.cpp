@@ -1,6 +1,8 @@
 #include "src/format_description/format_item.hpp"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <span>
 
@@ -29,11 +31,13 @@ struct Key {
   const ValueType* type;
 };
 
-// A component: its name, its keys in comparison order, and the record it
-// emits, whose fields are its keys in the same order. A count is required.
+// A component: its name, its keys in comparison order (and their names, the
+// words a misspelled key could have been), and the record it emits, whose
+// fields are its keys in the same order. A count is required.
 struct ComponentType {
   std::string_view name;
   std::span<const Key> keys;
+  std::span<const std::string_view> key_names;
   const modifier::Record* record;
 };
 
@@ -115,25 +119,35 @@ constexpr Key year_keys[] = {{"padding", &padding},
                              {"base", &year_base},
                              {"sign", &sign_behavior}};
 
+template <const auto& keys>
+constexpr auto names_of = [] {
+  std::array<std::string_view, std::size(keys)> names{};
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = keys[i].name;
+  return names;
+}();
+
 constexpr ComponentType components[] = {
-    {"day", padding_keys, &modifier::day},
-    {"end", {}, &modifier::end},
-    {"hour", hour_keys, &modifier::hour},
-    {"ignore", ignore_keys, &modifier::ignore},
-    {"minute", padding_keys, &modifier::minute},
-    {"month", month_keys, &modifier::month},
-    {"offset_hour", offset_hour_keys, &modifier::offset_hour},
-    {"offset_minute", padding_keys, &modifier::offset_minute},
-    {"offset_second", padding_keys, &modifier::offset_second},
-    {"ordinal", padding_keys, &modifier::ordinal},
-    {"period", period_keys, &modifier::period},
-    {"second", padding_keys, &modifier::second},
-    {"subsecond", subsecond_keys, &modifier::subsecond},
-    {"unix_timestamp", unix_timestamp_keys, &modifier::unix_timestamp},
-    {"weekday", weekday_keys, &modifier::weekday},
-    {"week_number", week_number_keys, &modifier::week_number},
-    {"year", year_keys, &modifier::year},
+    {"day", padding_keys, names_of<padding_keys>, &modifier::day},
+    {"end", {}, {}, &modifier::end},
+    {"hour", hour_keys, names_of<hour_keys>, &modifier::hour},
+    {"ignore", ignore_keys, names_of<ignore_keys>, &modifier::ignore},
+    {"minute", padding_keys, names_of<padding_keys>, &modifier::minute},
+    {"month", month_keys, names_of<month_keys>, &modifier::month},
+    {"offset_hour", offset_hour_keys, names_of<offset_hour_keys>, &modifier::offset_hour},
+    {"offset_minute", padding_keys, names_of<padding_keys>, &modifier::offset_minute},
+    {"offset_second", padding_keys, names_of<padding_keys>, &modifier::offset_second},
+    {"ordinal", padding_keys, names_of<padding_keys>, &modifier::ordinal},
+    {"period", period_keys, names_of<period_keys>, &modifier::period},
+    {"second", padding_keys, names_of<padding_keys>, &modifier::second},
+    {"subsecond", subsecond_keys, names_of<subsecond_keys>, &modifier::subsecond},
+    {"unix_timestamp", unix_timestamp_keys, names_of<unix_timestamp_keys>, &modifier::unix_timestamp},
+    {"weekday", weekday_keys, names_of<weekday_keys>, &modifier::weekday},
+    {"week_number", week_number_keys, names_of<week_number_keys>, &modifier::week_number},
+    {"year", year_keys, names_of<year_keys>, &modifier::year},
 };
+
+// The words a misspelled component name could have been.
+constexpr auto component_names = names_of<components>;
 
 // The emitted field's value for the word at `word`.
 constexpr std::uint16_t emitted_value(const ValueType& type, std::uint16_t word) noexcept {
@@ -190,7 +204,7 @@ StageResult<std::uint16_t> parse_value(const ValueType& type, const Spanned<Byte
   for (std::size_t i = 0; i < type.words.size(); ++i) {
     if (eq_ignore_ascii_case(value.value, type.words[i])) return static_cast<std::uint16_t>(i);
   }
-  return value.span.error("invalid modifier value");
+  return value.span.error("invalid modifier value", type.words);
 }
 
 StageResult<std::vector<Item>> items_from_ast(std::vector<ast::Item> items) {
@@ -228,12 +242,12 @@ namespace {
 // required key.
 StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const std::vector<ast::Modifier>& modifiers) {
   const ComponentType* type = find_component(name.value);
-  if (type == nullptr) return name.span.error("invalid component");
+  if (type == nullptr) return name.span.error("invalid component", component_names);
   Component component{type, {}};
   const std::span<const Key> keys = type->keys;
   for (const ast::Modifier& modifier : modifiers) {
     const std::optional<std::size_t> key = find_key(keys, modifier.key.value);
-    if (!key) return modifier.key.span.error("invalid modifier key");
+    if (!key) return modifier.key.span.error("invalid modifier key", type->key_names);
     StageResult<std::uint16_t> value = parse_value(*keys[*key].type, modifier.value);
     if (!value) return value.error();
     component.values[*key] = value.value();

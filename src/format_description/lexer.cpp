@@ -56,7 +56,7 @@ StageResult<Token> Lexer::escape() {
   const std::uint8_t escaped = bytes_[backslash + 1];
   if (escaped != '[' && escaped != ']' && escaped != '\\') {
     ++position_;
-    return location(backslash + 1).error("invalid escape sequence");
+    return location(backslash).to(location(backslash + 1)).error("invalid escape sequence");
   }
   position_ += 2;
   const Spanned<Bytes> value = spanned(bytes_.subspan(backslash + 1, 1), location(backslash).to(location(backslash + 1)));

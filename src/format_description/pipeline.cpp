@@ -17,19 +17,26 @@ zendal_macros::Error to_macro_error(const Error& error) {
 
 }  // namespace
 
-MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
-                                                         proc_macro::Span literal_span) {
+Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
+                                                               proc_macro::Span literal_span) {
   // Locations are 32-bit byte indexes.
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
-    return to_macro_error(Error{"format description too long", literal_span});
+    return Failure{Error{"format description too long", literal_span}, 0};
   }
   format_item::Resolver items = format_item::parse(ast::parse(version, lexer::lex(version, bytes, literal_span)));
   std::vector<emitted::OwnedFormatItem> owned;
   while (std::optional<StageResult<format_item::Item>> item = items.next()) {
-    if (!*item) return to_macro_error(item->error());
+    if (!*item) return Failure{item->error(), owned.size()};
     owned.push_back(format_item::into_owned(std::move(item->value())));
   }
   return owned;
+}
+
+MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
+                                                         proc_macro::Span literal_span) {
+  Result<std::vector<emitted::OwnedFormatItem>, Failure> items = compile(version, bytes, literal_span);
+  if (!items) return to_macro_error(items.error().error);
+  return std::move(items.value());
 }
 
 MacroResult<std::vector<emitted::OwnedFormatItem>> parse_with_version(std::optional<FormatDescriptionVersion> version,

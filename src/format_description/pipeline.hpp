@@ -9,6 +9,7 @@
 // one in reading order.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -18,7 +19,19 @@
 
 namespace zendal_macros::format_description {
 
-// One description of the given version compiled to its top-level items.
+// The first error of a description, and the index of the top-level item it
+// ended.
+struct Failure {
+  Error error;
+  std::size_t item;
+};
+
+// One description of the given version compiled to its top-level items, or
+// its first error with all that the stage knows of it.
+Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
+                                                               proc_macro::Span literal_span);
+
+// `compile`, its error as the macro reports it: a Custom error over the literal.
 MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
                                                          proc_macro::Span literal_span);
 // The version of the prefix; without one, version 1.

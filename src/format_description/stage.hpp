@@ -2,8 +2,9 @@
 // version, the decoded bytes, positions in them, the stage error and the
 // nesting limit.
 //
-// Every position is a byte index into the decoded description; every error is
-// reported over the whole string literal, so an error keeps only that span.
+// Every position is a byte index into the decoded description. The macro
+// reports every error over the whole string literal; an error also keeps the
+// bytes it is about, for tools that show more than the compiler's message.
 #pragma once
 
 #include <cstddef>
@@ -19,11 +20,15 @@ namespace zendal_macros::format_description {
 
 enum class FormatDescriptionVersion : std::uint8_t { V1, V2 };
 
-// An error of a format-description stage. Every one is reported over the
-// whole string literal, so only that span is kept.
+// An error of a format-description stage. The macro reports it over the
+// whole string literal; the offending bytes and, for a name, key or value
+// that matches none of its words, those words, go no further than the stage
+// result.
 struct Error {
   std::string_view message;  // static text
   proc_macro::Span literal_span;
+  std::uint32_t first_byte = 0, last_byte = 0;  // inclusive, as in `Span`
+  std::span<const std::string_view> candidates = {};
 };
 
 template <class T>
@@ -69,7 +74,7 @@ struct Location {
 
   constexpr Span to(Location end) const noexcept;
   constexpr Location offset(std::uint32_t n) const noexcept { return {byte + n, literal_span}; }
-  constexpr Error error(std::string_view message) const noexcept { return {message, literal_span}; }
+  constexpr Error error(std::string_view message) const noexcept { return {message, literal_span, byte, byte}; }
   friend constexpr bool operator==(const Location&, const Location&) noexcept = default;
 };
 
@@ -85,7 +90,10 @@ struct Span {
   constexpr Span shrink_to_after(std::uint32_t pos) const noexcept {
     return {Location{start.byte + pos + 1, start.literal_span}, end};
   }
-  constexpr Error error(std::string_view message) const noexcept { return {message, start.literal_span}; }
+  constexpr Error error(std::string_view message,
+                        std::span<const std::string_view> candidates = {}) const noexcept {
+    return {message, start.literal_span, start.byte, end.byte, candidates};
+  }
   friend constexpr bool operator==(const Span&, const Span&) noexcept = default;
 };
 
