@@ -84,25 +84,6 @@ std::string escaped_char(char32_t c) {
   return out;
 }
 
-// `char::escape_debug`, as the compiler applies it to a doc comment's text.
-void append_escape_debug(std::string& out, char32_t c) {
-  switch (c) {
-    case '\0': out += "\\0"; return;
-    case '\t': out += "\\t"; return;
-    case '\r': out += "\\r"; return;
-    case '\n': out += "\\n"; return;
-    case '\\': out += "\\\\"; return;
-    case '"': out += "\\\""; return;
-    case '\'': out += "\\'"; return;
-    default: break;
-  }
-  if (c < 0x80 ? (c < 0x20 || c == 0x7F) : (unicode::is_grapheme_extend(c) || unicode::is_not_printable(c))) {
-    append_unicode_escape(out, c);
-  } else {
-    utf8::append(out, c);
-  }
-}
-
 // The offset of the first byte that is not part of valid UTF-8, if any.
 std::optional<std::uint32_t> invalid_utf8_offset(std::string_view text) {
   auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
@@ -1091,6 +1072,24 @@ LexResult lex(SourceMap& map) { return source_lexing::lex_text(map); }
 
 std::vector<PrintToken> lex_print_tokens(std::string_view text, ByteRange group_range) {
   return source_lexing::tokens_inside(text, group_range);
+}
+
+void append_escape_debug(std::string& out, char32_t c) {
+  switch (c) {
+    case '\0': out += "\\0"; return;
+    case '\t': out += "\\t"; return;
+    case '\r': out += "\\r"; return;
+    case '\n': out += "\\n"; return;
+    case '\\': out += "\\\\"; return;
+    case '"': out += "\\\""; return;
+    case '\'': out += "\\'"; return;
+    default: break;
+  }
+  if (c < 0x80 ? (c < 0x20 || c == 0x7F) : (unicode::is_grapheme_extend(c) || unicode::is_not_printable(c))) {
+    source_lexing::append_unicode_escape(out, c);
+  } else {
+    utf8::append(out, c);
+  }
 }
 
 }  // namespace proc_macro

@@ -35,4 +35,7 @@ LexResult lex(SourceMap& map);
 // Close, each with its spacing. The last token's spacing is Alone.
 std::vector<PrintToken> lex_print_tokens(std::string_view text, ByteRange group_range);
 
+// `char::escape_debug`, as the compiler applies it to a doc comment's text.
+void append_escape_debug(std::string& out, char32_t c);
+
 }  // namespace proc_macro

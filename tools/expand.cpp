@@ -1,10 +1,15 @@
 #include "tools/expand.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "proc_macro/printer.hpp"
+#include "src/format_description_macro.hpp"
 #include "src/lib.hpp"
 #include "src/string_literal.hpp"
 
@@ -71,6 +76,68 @@ std::optional<Outcome> as_compile_error(const TokenStream& output, const proc_ma
   Outcome outcome{Outcome::Kind::Error, std::string(bytes.begin(), bytes.end()),
                   {start.begin, std::max(start.begin, end.end)}, t[0].span().resolves_at_mixed_site(), output};
   return outcome;
+}
+
+// Where the value of a string literal starts in its source text, when the
+// value is that text unchanged: a raw string, or one without escapes or line
+// breaks written as CR LF.
+std::optional<std::size_t> verbatim_value_offset(std::string_view literal, std::span<const std::uint8_t> value) {
+  std::size_t at = literal.starts_with('b') ? 1 : 0;
+  if (at < literal.size() && literal[at] == 'r') {
+    ++at;
+    while (at < literal.size() && literal[at] == '#') ++at;
+  }
+  if (at >= literal.size() || literal[at] != '"') return std::nullopt;
+  ++at;
+  if (literal.size() <= at + value.size() || literal[at + value.size()] != '"') return std::nullopt;
+  const std::string_view text = literal.substr(at, value.size());
+  if (!std::ranges::equal(text, value, [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+    return std::nullopt;
+  }
+  return at;
+}
+
+// What the description compiler knows of the failure of a format_description! invocation.
+std::optional<DescriptionDetail> description_detail(const TokenStream& input, const proc_macro::SourceMap& map) {
+  std::optional<DescriptionFailure> failure = describe_failure(input);
+  if (!failure) return std::nullopt;
+  const format_description::Error& error = failure->error;
+  const std::span<const std::uint8_t> description = failure->description;
+  const std::size_t first = std::min<std::size_t>(error.first_byte, description.size());
+  const std::size_t end = std::clamp<std::size_t>(std::size_t{error.last_byte} + 1, first, description.size());
+  const std::span<const std::uint8_t> bytes = description.subspan(first, end - first);
+
+  DescriptionDetail detail{std::string(error.message), std::nullopt, failure->item + 1,
+                           std::string(bytes.begin(), bytes.end()), std::nullopt};
+  if (!error.candidates.empty()) detail.suggestion = nearest_spelling(detail.written, error.candidates);
+  if (std::optional<ByteRange> literal = map.range(error.literal_span)) {
+    const std::string_view source = map.text().substr(literal->begin, literal->end - literal->begin);
+    if (std::optional<std::size_t> at = verbatim_value_offset(source, description)) {
+      const auto begin = static_cast<std::uint32_t>(literal->begin + *at + first);
+      detail.range = ByteRange{begin, static_cast<std::uint32_t>(begin + bytes.size())};
+    }
+  }
+  return detail;
+}
+
+constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The optimal string alignment distance: insertions, deletions, substitutions
+// and swaps of neighbours, ASCII case aside.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  auto same = [&](std::size_t i, std::size_t j) { return ascii_lower(a[i]) == ascii_lower(b[j]); };
+  std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same(i - 1, j - 1) ? 0 : 1)});
+      if (i > 1 && j > 1 && same(i - 1, j - 2) && same(i - 2, j - 1)) current[j] = std::min(current[j], before[j - 2] + 1);
+    }
+    std::swap(before, previous);
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
 }
 
 // What the compiler prints for a group it lexed from `text`.
@@ -150,8 +217,25 @@ Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
   } catch (const std::exception& e) {
     return {Outcome::Kind::Panic, e.what(), {}, false, {}};
   }
-  if (std::optional<Outcome> error = as_compile_error(output, map, invocation.range)) return std::move(*error);
+  if (std::optional<Outcome> error = as_compile_error(output, map, invocation.range)) {
+    if (invocation.macro == "format_description") error->detail = description_detail(invocation.input, map);
+    return std::move(*error);
+  }
   return {Outcome::Kind::Expansion, output.to_string(), {}, false, std::move(output)};
+}
+
+std::optional<std::string_view> nearest_spelling(std::string_view written, std::span<const std::string_view> words) {
+  const std::size_t limit = std::max<std::size_t>(written.size() / 3, 1);
+  std::optional<std::string_view> nearest;
+  std::size_t nearest_distance = limit + 1;
+  for (std::string_view word : words) {
+    const std::size_t distance = edit_distance(written, word);
+    if (distance < nearest_distance) {
+      nearest = word;
+      nearest_distance = distance;
+    }
+  }
+  return nearest;
 }
 
 TextOutcome expand_text(std::string_view macro, std::string_view input) {

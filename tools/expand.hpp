@@ -3,6 +3,9 @@
 // as an expansion, a compile error with its byte range, or a panic.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +29,16 @@ struct Invocation {
 // The inside of an invocation is not searched: it is that macro's input.
 std::vector<Invocation> find_invocations(const proc_macro::TokenStream& file, const proc_macro::SourceMap& map);
 
+// An error inside a format description, beyond the compiler's message: the
+// description compiler knows which bytes are wrong.
+struct DescriptionDetail {
+  std::string message;             // the error's message, which names what is wrong there
+  std::optional<ByteRange> range;  // those bytes in the source text, when the literal has no escapes
+  std::size_t item;                // 1-based, the top-level item of the description they are in
+  std::string written;             // those bytes, decoded
+  std::optional<std::string_view> suggestion;  // the nearest valid spelling of a misspelled word
+};
+
 struct Outcome {
   enum class Kind { Expansion, Error, Panic };
   Kind kind;
@@ -35,11 +48,17 @@ struct Outcome {
   // which the compiler adds a note naming the macro.
   bool originates_in_macro = false;
   proc_macro::TokenStream expansion;  // Expansion and Error: the tokens the macro returned
+  std::optional<DescriptionDetail> detail = std::nullopt;  // Error of format_description!, inside the description
 };
 
 // Expands one invocation. Top-level groups of the input get the text the
 // compiler prints for them, as the compiler's bridge would carry it.
 Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map);
+
+// The word of `words` nearest to `written` (ASCII case aside), if one is
+// within a small edit distance: a third of its length, at least 1, counting
+// a swap of neighbours as one edit.
+std::optional<std::string_view> nearest_spelling(std::string_view written, std::span<const std::string_view> words);
 
 // Convenience for tests: lexes `input` as the whole text between the
 // delimiters of `macro!(...)` and expands it. A lexing error is an Error.

@@ -1,37 +1,117 @@
 // zendal-expand: runs the six macros over Rust source files without the
-// compiler.
+// compiler. `usage` below says how; the exit status is 0 when every
+// invocation expands, 1 after any diagnostic, 2 on a usage or I/O error.
 //
-//   zendal-expand [FILE ...]          the text with every invocation expanded
-//   zendal-expand --json [FILE ...]   one JSON object per invocation
-//   zendal-expand --check [PATH ...]  diagnostics only; directories are searched for .rs files
-//
-// No file, or `-`, reads standard input. Diagnostics go to standard error in
-// the compiler's layout; the exit status is 1 after any error.
+// Installed as `cargo-zendal-expand`, it is the cargo subcommand
+// `cargo zendal-expand`, which cargo runs with `zendal-expand` as its first
+// argument; `--check` with no path then checks the crate at the current
+// directory.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#if __has_include(<unistd.h>)
+#include <unistd.h>
+#elif __has_include(<io.h>)
+#include <io.h>
+#endif
+
+#include "proc_macro/source_lexer.hpp"
 #include "proc_macro/utf8.hpp"
+#include "tools/diagnostic.hpp"
 #include "tools/expand.hpp"
+
+#ifndef ZENDAL_VERSION
+#error "ZENDAL_VERSION must name the version of the workspace (the build reads it from Cargo.toml)"
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
+using zendal_macros::tools::DescriptionDetail;
+using zendal_macros::tools::Diagnostic;
 using zendal_macros::tools::Invocation;
 using zendal_macros::tools::Outcome;
 
 enum class Mode { Expand, Json, Check };
 
-const char* const usage =
-    "usage: zendal-expand [--json | --check] [FILE ...]\n"
-    "  (no FILE or '-': standard input; --check also searches directories for .rs files)\n";
+constexpr std::string_view usage = R"(Usage: zendal-expand [MODE] [OPTIONS] [FILE ...]
+       cargo zendal-expand [MODE] [OPTIONS] [FILE ...]
+
+Runs the zendal macros (date!, time!, offset!, datetime!, utc_datetime!,
+format_description!) over Rust source without the compiler. With no FILE, or
+with -, reads standard input.
+
+Modes:
+  (none)           Print the text with every invocation replaced by its
+                   expansion; it compiles as the input does.
+                     zendal-expand src/main.rs > expanded.rs
+  --json           Print one JSON object per invocation, in source order:
+                   {"file", "macro", "span": [start, end], "expansion"}, with
+                   "error": {"message", "span"} or "panic" instead of
+                   "expansion"; spans are byte offsets into the file.
+                     zendal-expand --json src/main.rs
+  --check          Print only diagnostics, as the compiler prints them;
+                   directories are searched for .rs files. As `cargo
+                   zendal-expand`, with no FILE: the crate's src/, tests/,
+                   examples/ and benches/.
+                     zendal-expand --check src/
+                     cargo zendal-expand --check
+
+Options:
+  --color <WHEN>   Colour diagnostics: auto (on a terminal, unless NO_COLOR
+                   is set), always or never. [default: auto]
+                     zendal-expand --check --color=always src/ | less -R
+  -h, --help       Print this help.
+  -V, --version    Print the version.
+
+Exit status: 0 when every invocation expands, 1 after any diagnostic, 2 on a
+usage or I/O error.
+)";
+
+constexpr std::string_view crate_directories[] = {"src", "tests", "examples", "benches"};
+
+enum class ColourChoice { Auto, Always, Never };
+
+struct Options {
+  Mode mode = Mode::Expand;
+  ColourChoice colour = ColourChoice::Auto;
+  std::vector<std::string> paths;
+  bool cargo_subcommand = false;
+};
+
+bool is_terminal(std::FILE* stream) {
+#if __has_include(<unistd.h>)
+  return isatty(fileno(stream)) != 0;
+#elif __has_include(<io.h>)
+  return _isatty(_fileno(stream)) != 0;
+#else
+  (void)stream;
+  return false;
+#endif
+}
+
+// As the compiler decides for `--color=auto`: a terminal, one that can show
+// colour, and no NO_COLOR.
+bool colour_diagnostics(ColourChoice choice) {
+  if (choice != ColourChoice::Auto) return choice == ColourChoice::Always;
+  const char* no_colour = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return is_terminal(stderr) && (no_colour == nullptr || *no_colour == '\0') &&
+         !(term != nullptr && std::string_view(term) == "dumb");
+}
 
 std::string json_string(std::string_view text) {
   std::string out = "\"";
@@ -55,93 +135,53 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
-// A source line as the compiler shows it, with tabs as four spaces.
-struct ShownLine {
-  std::string text;
-  std::uint32_t width_before;  // display width of the characters before `first_column`
-  std::uint32_t width_of;      // of those from `first_column` up to `last_column`
-};
-
-ShownLine show_line(std::string_view line, std::uint32_t first_column, std::uint32_t last_column) {
-  ShownLine shown{{}, 0, 0};
-  std::uint32_t column = 1;
-  for (std::size_t i = 0; i < line.size(); ++column) {
-    const std::size_t length = proc_macro::utf8::decode(line, i).length;
-    const bool tab = line[i] == '\t';
-    shown.text += tab ? std::string_view("    ") : line.substr(i, length);
-    const std::uint32_t width = tab ? 4 : 1;
-    if (column < first_column) {
-      shown.width_before += width;
-    } else if (column < last_column) {
-      shown.width_of += width;
-    }
-    i += length;
+// `text` as the compiler quotes a string's contents in a message.
+std::string escaped(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const proc_macro::utf8::Decoded d = proc_macro::utf8::decode(text, i);
+    proc_macro::append_escape_debug(out, d.c);
+    i += d.length;
   }
-  shown.width_of = std::max<std::uint32_t>(shown.width_of, 1);
-  return shown;
+  return out;
 }
 
-// The lines of a range that runs over several, bracketed from its first
-// character to its last as the compiler draws it.
-void print_bracket(const proc_macro::SourceMap& map, proc_macro::LineColumn start, proc_macro::LineColumn last,
-                   const std::string& gutter, auto numbered) {
-  const ShownLine first = show_line(map.line_text(start.line), start.column, start.column);
-  std::cerr << numbered(start.line) << "  " << first.text << "\n"
-            << gutter << " |  " << std::string(first.width_before + 1, '_') << "^\n";
-  for (std::uint32_t line = start.line + 1; line <= last.line; ++line) {
-    std::cerr << numbered(line) << "| " << show_line(map.line_text(line), 1, 1).text << "\n";
-  }
-  const ShownLine end = show_line(map.line_text(last.line), last.column, last.column);
-  std::cerr << gutter << " | |" << std::string(end.width_before + 1, '_') << "^\n";
-}
-
-// `error: message`, ` --> file:line:col`, then the source with carets under
-// the range, or for a range over several lines the compiler's bracket drawn
-// from its first character to its last.
-// `macro_path`, when not empty, names the macro whose own site the error's
-// tokens resolve at, for the compiler's note about where the error originates.
-void print_diagnostic(const proc_macro::SourceMap& map, std::string_view message, proc_macro::ByteRange range,
-                      std::string_view macro_path = {}) {
-  const proc_macro::LineColumn start = map.line_column(range.begin);
-  const proc_macro::LineColumn last = map.line_column(range.end > range.begin ? range.end - 1 : range.begin);
-  // The column just past the range on its last line.
-  const proc_macro::LineColumn after = map.line_column(range.end);
-  const std::uint32_t end_column = after.line == last.line ? after.column : UINT32_MAX;
-  const std::size_t width = std::to_string(last.line).size();
-  const std::string gutter(width, ' ');
-  auto numbered = [width](std::uint32_t line) {
-    std::string number = std::to_string(line);
-    return std::string(width - number.size(), ' ') + number + " | ";
-  };
-
-  std::cerr << "error: " << message << "\n" << gutter << "--> " << map.name() << ":" << start.line << ":"
-            << start.column << "\n" << gutter << " |\n";
-  if (last.line == start.line) {
-    const ShownLine line = show_line(map.line_text(start.line), start.column, end_column);
-    std::cerr << numbered(start.line) << line.text << "\n"
-              << gutter << " | " << std::string(line.width_before, ' ') << std::string(line.width_of, '^') << "\n";
+// What zendal-expand adds to the compiler's diagnostic for an error inside a
+// format description: a label under the offending bytes (within their first
+// line), or where the literal's escapes keep them from being pointed at,
+// which item they are in; and the nearest valid spelling of a misspelled word.
+void add_detail(Diagnostic& diagnostic, const DescriptionDetail& detail, const proc_macro::SourceMap& map) {
+  if (detail.range) {
+    const std::size_t line_end = map.text().find('\n', detail.range->begin);
+    const auto end = static_cast<std::uint32_t>(std::min<std::size_t>(detail.range->end, line_end));
+    diagnostic.labels.push_back({{detail.range->begin, end}, detail.message});
   } else {
-    print_bracket(map, start, last, gutter, numbered);
+    diagnostic.children.push_back(
+        {"note", "in item " + std::to_string(detail.item) + " of the description, at `" + escaped(detail.written) + "`"});
   }
-  if (!macro_path.empty()) {
-    std::cerr << gutter << " |\n"
-              << gutter << " = note: this error originates in the macro `" << macro_path
-              << "` (in Nightly builds, run with -Z macro-backtrace for more info)\n";
-  }
-  std::cerr << "\n";
+  if (detail.suggestion) diagnostic.children.push_back({"help", "did you mean `" + std::string(*detail.suggestion) + "`?"});
 }
 
 struct Totals {
-  bool failed = false;
+  bool diagnostics = false;
+  bool io_error = false;
 };
 
-void process(const std::string& name, std::string text, Mode mode, Totals& totals) {
+void report(Diagnostic diagnostic, std::string_view macro_path, const proc_macro::SourceMap& map, bool colour) {
+  if (!macro_path.empty()) {
+    diagnostic.children.push_back({"note", "this error originates in the macro `" + std::string(macro_path) +
+                                               "` (in Nightly builds, run with -Z macro-backtrace for more info)"});
+  }
+  std::cerr << zendal_macros::tools::render(diagnostic, map, colour);
+}
+
+void process(const std::string& name, std::string text, const Options& options, bool colour, Totals& totals) {
   proc_macro::SourceMap map(name, std::move(text));
   proc_macro::LexResult lexed = proc_macro::lex(map);
   if (lexed.error) {
-    print_diagnostic(map, lexed.error->message, lexed.error->range);
-    totals.failed = true;
-    if (mode == Mode::Expand) std::cout << map.text();
+    report({lexed.error->message, {lexed.error->range, {}}, {}, {}}, {}, map, colour);
+    totals.diagnostics = true;
+    if (options.mode == Mode::Expand) std::cout << map.text();
     return;
   }
 
@@ -149,14 +189,16 @@ void process(const std::string& name, std::string text, Mode mode, Totals& total
   for (const Invocation& invocation : zendal_macros::tools::find_invocations(lexed.stream, map)) {
     const Outcome outcome = zendal_macros::tools::run(invocation, map);
     if (outcome.kind == Outcome::Kind::Error) {
-      print_diagnostic(map, outcome.text, outcome.range, outcome.originates_in_macro ? invocation.path : "");
-      totals.failed = true;
+      Diagnostic diagnostic{outcome.text, {outcome.range, {}}, {}, {}};
+      if (outcome.detail) add_detail(diagnostic, *outcome.detail, map);
+      report(std::move(diagnostic), outcome.originates_in_macro ? invocation.path : "", map, colour);
+      totals.diagnostics = true;
     } else if (outcome.kind == Outcome::Kind::Panic) {
-      print_diagnostic(map, "proc macro panicked: " + outcome.text, invocation.range, invocation.path);
-      totals.failed = true;
+      report({"proc macro panicked: " + outcome.text, {invocation.range, {}}, {}, {}}, invocation.path, map, colour);
+      totals.diagnostics = true;
     }
 
-    if (mode == Mode::Json) {
+    if (options.mode == Mode::Json) {
       std::cout << "{\"file\": " << json_string(name) << ", \"macro\": " << json_string(invocation.macro)
                 << ", \"span\": [" << invocation.range.begin << ", " << invocation.range.end << "], ";
       switch (outcome.kind) {
@@ -168,7 +210,7 @@ void process(const std::string& name, std::string text, Mode mode, Totals& total
         case Outcome::Kind::Panic: std::cout << "\"panic\": " << json_string(outcome.text); break;
       }
       std::cout << "}\n";
-    } else if (mode == Mode::Expand) {
+    } else if (options.mode == Mode::Expand) {
       std::cout << map.text().substr(copied, invocation.range.begin - copied);
       // An error expands to its compile_error! invocation, which fails to
       // compile just as the input does.
@@ -177,20 +219,29 @@ void process(const std::string& name, std::string text, Mode mode, Totals& total
       copied = invocation.range.end;
     }
   }
-  if (mode == Mode::Expand) std::cout << map.text().substr(copied);
+  if (options.mode == Mode::Expand) std::cout << map.text().substr(copied);
 }
 
-bool read_file(const std::string& path, std::string& text) {
-  if (path == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    return true;
+// The text of `path`, or why it cannot be read.
+std::optional<std::string> read_file(const std::string& path, std::string& why) {
+  if (path == "-") return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    why = "is a directory";
+    return std::nullopt;
   }
   std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
+  if (!file) {
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
   std::ostringstream contents;
   contents << file.rdbuf();
-  text = std::move(contents).str();
-  return true;
+  if (file.bad()) {
+    why = "read error";
+    return std::nullopt;
+  }
+  return std::move(contents).str();
 }
 
 // --check: the files under a directory, in a stable order.
@@ -205,32 +256,81 @@ std::vector<std::string> rust_files_under(const std::string& path) {
   return files;
 }
 
+bool invoked_as_cargo_subcommand(std::string_view program, std::string_view first_argument) {
+  std::string name = fs::path(program).filename().string();
+  if (name.ends_with(".exe")) name.erase(name.size() - 4);
+  return name == "cargo-zendal-expand" || first_argument == "zendal-expand";
+}
+
+int usage_error(const std::string& message) {
+  std::cerr << "zendal-expand: " << message << "\n\n" << usage;
+  return 2;
+}
+
+std::optional<ColourChoice> parse_colour(std::string_view when) {
+  if (when == "auto") return ColourChoice::Auto;
+  if (when == "always") return ColourChoice::Always;
+  if (when == "never") return ColourChoice::Never;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Mode mode = Mode::Expand;
-  std::vector<std::string> paths;
-  for (int i = 1; i < argc; ++i) {
-    const std::string argument = argv[i];
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  Options options;
+  options.cargo_subcommand = invoked_as_cargo_subcommand(argc > 0 ? argv[0] : "", arguments.empty() ? "" : arguments[0]);
+  if (!arguments.empty() && arguments[0] == "zendal-expand") arguments.erase(arguments.begin());
+
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (argument == "--json") {
-      mode = Mode::Json;
+      options.mode = Mode::Json;
     } else if (argument == "--check") {
-      mode = Mode::Check;
+      options.mode = Mode::Check;
     } else if (argument == "--help" || argument == "-h") {
       std::cout << usage;
       return 0;
-    } else if (argument.starts_with("--")) {
-      std::cerr << "zendal-expand: unknown option " << argument << "\n" << usage;
-      return 2;
+    } else if (argument == "--version" || argument == "-V") {
+      std::cout << "zendal-expand " << ZENDAL_VERSION << "\n";
+      return 0;
+    } else if (argument == "--color" || argument.starts_with("--color=")) {
+      std::string when;
+      if (argument == "--color") {
+        if (i + 1 == arguments.size()) return usage_error("--color needs a value: auto, always or never");
+        when = arguments[++i];
+      } else {
+        when = argument.substr(8);
+      }
+      const std::optional<ColourChoice> choice = parse_colour(when);
+      if (!choice) return usage_error("--color takes auto, always or never, not `" + when + "`");
+      options.colour = *choice;
+    } else if (argument.starts_with("-") && argument != "-") {
+      return usage_error("unknown option " + argument);
     } else {
-      paths.push_back(argument);
+      options.paths.push_back(argument);
     }
   }
-  if (paths.empty()) paths.push_back("-");
+
+  Totals totals;
+  if (options.paths.empty()) {
+    if (options.mode == Mode::Check && options.cargo_subcommand) {
+      for (std::string_view directory : crate_directories) {
+        std::error_code error;
+        if (fs::is_directory(directory, error)) options.paths.emplace_back(directory);
+      }
+      if (options.paths.empty()) {
+        std::cerr << "zendal-expand: no src/, tests/, examples/ or benches/ here; run it at a crate's root\n";
+        return 2;
+      }
+    } else {
+      options.paths.push_back("-");
+    }
+  }
 
   std::vector<std::string> files;
-  for (const std::string& path : paths) {
-    if (mode == Mode::Check && path != "-") {
+  for (const std::string& path : options.paths) {
+    if (options.mode == Mode::Check && path != "-") {
       std::vector<std::string> found = rust_files_under(path);
       files.insert(files.end(), found.begin(), found.end());
     } else {
@@ -238,15 +338,16 @@ int main(int argc, char** argv) {
     }
   }
 
-  Totals totals;
+  const bool colour = colour_diagnostics(options.colour);
   for (const std::string& file : files) {
-    std::string text;
-    if (!read_file(file, text)) {
-      std::cerr << "zendal-expand: cannot read " << file << "\n";
-      totals.failed = true;
+    std::string why;
+    std::optional<std::string> text = read_file(file, why);
+    if (!text) {
+      std::cerr << "zendal-expand: cannot read " << file << ": " << why << "\n";
+      totals.io_error = true;
       continue;
     }
-    process(file == "-" ? "<stdin>" : file, std::move(text), mode, totals);
+    process(file == "-" ? "<stdin>" : file, std::move(*text), options, colour, totals);
   }
-  return totals.failed ? 1 : 0;
+  return totals.io_error ? 2 : totals.diagnostics ? 1 : 0;
 }

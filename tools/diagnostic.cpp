@@ -1,0 +1,546 @@
+#include "tools/diagnostic.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+#include <string_view>
+#include <utility>
+
+#include "proc_macro/utf8.hpp"
+#include "tools/column_width.hpp"
+
+namespace zendal_macros::tools {
+
+namespace {
+
+// ---- The styled buffer ------------------------------------------------------
+
+enum class Style : std::uint8_t { Plain, Level, Header, LineNumber, Primary, Secondary };
+
+// What the compiler writes before a run of each style on a terminal; every
+// styled run ends with a reset.
+std::string_view escape_sequence(Style style) {
+  switch (style) {
+    case Style::Plain: return "";
+    case Style::Level:
+    case Style::Primary: return "\x1b[1m\x1b[91m";
+    case Style::Header: return "\x1b[1m";
+    case Style::LineNumber:
+    case Style::Secondary: return "\x1b[1m\x1b[94m";
+  }
+  return "";
+}
+
+// Rows of styled characters, each written at any column; a cell never
+// written is a plain space. The compiler composes a diagnostic the same way,
+// so later writes overwrite earlier ones exactly where it overwrites them.
+class StyledBuffer {
+ public:
+  std::size_t num_lines() const noexcept { return rows_.size(); }
+
+  void putc(std::size_t row, std::size_t col, char32_t c, Style style) {
+    if (row >= rows_.size()) rows_.resize(row + 1);
+    std::vector<Cell>& cells = rows_[row];
+    if (col >= cells.size()) cells.resize(col + 1, Cell{U' ', Style::Plain});
+    cells[col] = {c, style};
+  }
+  // One cell per character.
+  void puts(std::size_t row, std::size_t col, std::string_view text, Style style) {
+    for (std::size_t i = 0; i < text.size();) {
+      const proc_macro::utf8::Decoded d = proc_macro::utf8::decode(text, i);
+      putc(row, col++, d.c, style);
+      i += d.length;
+    }
+  }
+  void append(std::size_t row, std::string_view text, Style style) {
+    puts(row, row < rows_.size() ? rows_[row].size() : 0, text, style);
+  }
+
+  std::string render(bool colour) const {
+    std::string out;
+    for (const std::vector<Cell>& cells : rows_) {
+      for (std::size_t i = 0; i < cells.size();) {
+        const Style style = cells[i].style;
+        const bool styled = colour && style != Style::Plain;
+        if (styled) out += escape_sequence(style);
+        for (; i < cells.size() && cells[i].style == style; ++i) proc_macro::utf8::append(out, cells[i].c);
+        if (styled) out += "\x1b[0m";
+      }
+      out += '\n';
+    }
+    return out;
+  }
+
+ private:
+  struct Cell {
+    char32_t c;
+    Style style;
+  };
+  std::vector<std::vector<Cell>> rows_;
+};
+
+// ---- Source lines as the compiler draws them -------------------------------
+
+bool is_bidi_control(char32_t c) noexcept { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+// The columns of a character as drawn: a tab as four spaces, a control
+// character as its symbol, a bidirectional-text control as U+FFFD.
+std::uint32_t char_width(char32_t c) noexcept {
+  if (c == '\t') return 4;
+  if (c < 0x20 || c == 0x7F || is_bidi_control(c)) return 1;
+  return column_width(c);
+}
+
+// The drawn form of a character; the zero-width joiner is left out, so that
+// terminals draw what it joins alike.
+void append_drawn(std::string& out, char32_t c) {
+  if (c == '\t') {
+    out += "    ";
+  } else if (c < 0x20) {
+    proc_macro::utf8::append(out, 0x2400 + c);
+  } else if (c == 0x7F) {
+    proc_macro::utf8::append(out, 0x2421);
+  } else if (is_bidi_control(c)) {
+    proc_macro::utf8::append(out, 0xFFFD);
+  } else if (c != 0x200D) {
+    proc_macro::utf8::append(out, c);
+  }
+}
+
+struct ShownLine {
+  std::string text;                    // as drawn
+  std::vector<char32_t> chars;         // as written
+  std::vector<std::uint32_t> columns;  // the display column before each character, and after the last
+};
+
+ShownLine show(std::string_view line) {
+  ShownLine shown;
+  shown.columns.push_back(0);
+  for (std::size_t i = 0; i < line.size();) {
+    const proc_macro::utf8::Decoded d = proc_macro::utf8::decode(line, i);
+    append_drawn(shown.text, d.c);
+    shown.chars.push_back(d.c);
+    shown.columns.push_back(shown.columns.back() + char_width(d.c));
+    i += d.length;
+  }
+  return shown;
+}
+
+// `char::is_whitespace`.
+bool is_whitespace(char32_t c) noexcept {
+  return (c >= 0x09 && c <= 0x0D) || c == ' ' || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// ---- Annotations ------------------------------------------------------------
+
+// A column of a source line: where it is drawn, and which character it is.
+struct Column {
+  std::uint32_t display, file;
+  friend auto operator<=>(const Column&, const Column&) = default;
+};
+
+enum class Kind : std::uint8_t { Singleline, MultilineStart, MultilineEnd, MultilineLine };
+
+// What is drawn under one source line for one range.
+struct Annotation {
+  Column start, end;
+  bool primary;
+  std::string label;
+  Kind kind = Kind::Singleline;
+  std::uint32_t depth = 0;  // of a multiline range: its column left of the code, from 1
+
+  bool has_label() const noexcept { return !label.empty(); }
+  bool takes_space() const noexcept { return kind == Kind::MultilineStart || kind == Kind::MultilineEnd; }
+  std::uint32_t len() const noexcept {
+    return start.display > end.display ? start.display - end.display : end.display - start.display;
+  }
+};
+
+struct Line {
+  std::uint32_t index;  // 1-based
+  std::vector<Annotation> annotations;
+};
+
+struct Location {
+  std::uint32_t line;
+  Column column;
+};
+
+Location locate(const proc_macro::SourceMap& map, std::uint32_t offset) {
+  const proc_macro::LineColumn position = map.line_column(offset);
+  const ShownLine shown = show(map.line_text(position.line));
+  const std::uint32_t file = position.column - 1;
+  const std::size_t index = std::min<std::size_t>(file, shown.chars.size());
+  return {position.line, {shown.columns[index], file}};
+}
+
+bool num_overlap(std::uint32_t a_start, std::uint32_t a_end, std::uint32_t b_start, std::uint32_t b_end,
+                 bool inclusive) {
+  const std::uint32_t extra = inclusive ? 1 : 0;
+  return (a_start >= b_start && a_start < b_end + extra) || (b_start >= a_start && b_start < a_end + extra);
+}
+
+bool overlaps(const Annotation& a1, const Annotation& a2, std::uint32_t padding) {
+  return num_overlap(a1.start.display, a1.end.display + padding, a2.start.display, a2.end.display, false);
+}
+
+// A range over several lines, before it becomes annotations of its lines.
+struct Multiline {
+  std::uint32_t depth, line_start, line_end;
+  Column start, end;
+  bool primary;
+  std::string label;
+  bool overlaps_exactly = false;
+
+  bool same_span(const Multiline& other) const {
+    return line_start == other.line_start && line_end == other.line_end && start == other.start && end == other.end;
+  }
+  Annotation as_start() const {
+    return {start, {start.display + 1, start.file + 1}, primary, {}, Kind::MultilineStart, depth};
+  }
+  Annotation as_end() const {
+    const Column before{end.display > 0 ? end.display - 1 : 0, end.file > 0 ? end.file - 1 : 0};
+    return {before, end, primary, label, Kind::MultilineEnd, depth};
+  }
+  Annotation as_line() const { return {{0, 0}, {0, 0}, primary, {}, Kind::MultilineLine, depth}; }
+};
+
+class AnnotatedFile {
+ public:
+  std::vector<Line> lines;  // in order
+  std::uint32_t multiline_depth = 0;
+
+  void add(std::uint32_t line, Annotation annotation) {
+    auto it = std::lower_bound(lines.begin(), lines.end(), line, [](const Line& l, std::uint32_t i) { return l.index < i; });
+    if (it == lines.end() || it->index != line) it = lines.insert(it, Line{line, {}});
+    it->annotations.push_back(std::move(annotation));
+  }
+};
+
+// Whether a line counts as code when deciding how much of a multiline range
+// to show: not blank, not a lone delimiter, not a comment (a doc comment is).
+bool shows_code(std::string_view line) {
+  const auto first = line.find_first_not_of(" \t\r\n\f\v");
+  if (first == std::string_view::npos) return false;
+  line = line.substr(first, line.find_last_not_of(" \t\r\n\f\v") - first + 1);
+  if (line.starts_with("//") && !line.starts_with("///") && !line.starts_with("//!")) return false;
+  return !(line.size() == 1 && std::string_view("{}()[]").find(line[0]) != std::string_view::npos);
+}
+
+AnnotatedFile annotate(const Diagnostic& diagnostic, const proc_macro::SourceMap& map) {
+  struct Range {
+    ByteRange bytes;
+    bool primary;
+    const std::string* label;
+  };
+  std::vector<Range> ranges{{diagnostic.primary.range, true, &diagnostic.primary.text}};
+  for (const Diagnostic::Label& label : diagnostic.labels) ranges.push_back({label.range, false, &label.text});
+
+  AnnotatedFile file;
+  std::vector<Multiline> multilines;
+  for (const Range& range : ranges) {
+    const Location lo = locate(map, range.bytes.begin);
+    Location hi = locate(map, range.bytes.end);
+    // An empty range is drawn as one caret.
+    if (lo.column.display == hi.column.display && lo.line == hi.line) ++hi.column.display;
+    if (lo.line != hi.line) {
+      multilines.push_back({1, lo.line, hi.line, lo.column, hi.column, range.primary, *range.label});
+    } else {
+      file.add(lo.line, {lo.column, hi.column, range.primary, *range.label});
+    }
+  }
+
+  // Overlapping multiline ranges are drawn at different depths.
+  std::stable_sort(multilines.begin(), multilines.end(), [](const Multiline& a, const Multiline& b) {
+    return a.line_start != b.line_start ? a.line_start < b.line_start : a.line_end > b.line_end;
+  });
+  const std::vector<Multiline> sorted = multilines;
+  for (const Multiline& ann : sorted) {
+    for (Multiline& a : multilines) {
+      const bool same = ann.same_span(a);
+      if (!same && num_overlap(ann.line_start, ann.line_end, a.line_start, a.line_end, true)) {
+        ++a.depth;
+      } else if (same && (ann.depth != a.depth || ann.primary != a.primary || ann.label != a.label)) {
+        a.overlaps_exactly = true;
+      } else {
+        break;
+      }
+    }
+  }
+  for (const Multiline& ann : multilines) file.multiline_depth = std::max(file.multiline_depth, ann.depth);
+
+  for (const Multiline& ann : multilines) {
+    Annotation end = ann.as_end();
+    if (!ann.overlaps_exactly) {
+      file.add(ann.line_start, ann.as_start());
+      // Up to three lines after the first are shown, not counting blank
+      // ones at their end, and the line before the last.
+      const std::uint32_t middle = std::min(ann.line_start + 4, ann.line_end);
+      std::uint32_t until = ann.line_start;
+      for (std::uint32_t line = middle; line-- > ann.line_start;) {
+        if (shows_code(map.line_text(line))) {
+          until = line + 1;
+          break;
+        }
+      }
+      for (std::uint32_t line = ann.line_start + 1; line < until; ++line) file.add(line, ann.as_line());
+      const std::uint32_t before_end = ann.line_end - 1;
+      if (middle < before_end && shows_code(map.line_text(before_end))) file.add(before_end, ann.as_line());
+    } else {
+      end.kind = Kind::Singleline;
+    }
+    file.add(ann.line_end, std::move(end));
+  }
+  return file;
+}
+
+// ---- Drawing ------------------------------------------------------------------
+
+// The characters of a range's underline and connectors, primary or secondary.
+char32_t underline(bool primary) noexcept { return primary ? U'^' : U'-'; }
+Style style_of(bool primary) noexcept { return primary ? Style::Primary : Style::Secondary; }
+
+void draw_col_separator(StyledBuffer& buffer, std::size_t row, std::size_t col) {
+  buffer.putc(row, col, U'|', Style::LineNumber);
+}
+
+void draw_multiline_line(StyledBuffer& buffer, std::size_t row, std::uint32_t width_offset, std::uint32_t depth,
+                         Style style) {
+  buffer.putc(row, width_offset + depth - 1, U'|', style);
+}
+
+void draw_line(StyledBuffer& buffer, const std::string& text, std::uint32_t line_index, std::size_t row,
+               std::uint32_t width_offset, std::uint32_t code_offset) {
+  buffer.puts(row, code_offset, text, Style::Plain);
+  const std::string number = std::to_string(line_index);
+  buffer.puts(row, width_offset - 3 - number.size(), number, Style::LineNumber);
+  draw_col_separator(buffer, row, width_offset - 2);
+}
+
+using Depths = std::vector<std::pair<std::uint32_t, Style>>;
+
+// Draws one source line and its annotations; returns the depths of the
+// multiline ranges that start or end on it.
+Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map, const Line& line,
+                          std::uint32_t width_offset, std::uint32_t code_offset) {
+  const ShownLine shown = show(map.line_text(line.index));
+  const std::size_t line_offset = buffer.num_lines();
+  draw_line(buffer, shown.text, line.index, line_offset, width_offset, code_offset);
+
+  // A multiline range that starts at the first character of its line is
+  // drawn with a `/` left of the code instead of an underline to it.
+  {
+    Depths depths;
+    bool short_start = true;
+    for (const Annotation& ann : line.annotations) {
+      if (ann.kind == Kind::MultilineStart) {
+        const auto before = std::span(shown.chars).first(std::min<std::size_t>(ann.start.file, shown.chars.size()));
+        if (!std::ranges::all_of(before, is_whitespace)) {
+          short_start = false;
+          break;
+        }
+        depths.push_back({ann.depth, style_of(ann.primary)});
+      } else if (ann.kind != Kind::MultilineLine) {
+        short_start = false;
+        break;
+      }
+    }
+    if (short_start) {
+      for (const auto& [depth, style] : depths) buffer.putc(line_offset, width_offset + depth - 1, U'/', style);
+      return depths;
+    }
+  }
+
+  // Rightmost annotation first: the connectors of the ones further left
+  // must not cross its label.
+  std::vector<const Annotation*> annotations;
+  for (const Annotation& ann : line.annotations) annotations.push_back(&ann);
+  std::stable_sort(annotations.begin(), annotations.end(),
+                   [](const Annotation* a, const Annotation* b) { return a->start > b->start; });
+
+  // The row of each label: 0 beside its underline, n on the n-th row below.
+  std::vector<std::pair<std::size_t, const Annotation*>> positions;
+  std::size_t line_len = 0;
+  std::size_t p = 0;
+  for (std::size_t i = 0; i < annotations.size(); ++i) {
+    const Annotation& annotation = *annotations[i];
+    for (std::size_t j = i + 1; j < annotations.size(); ++j) {
+      const Annotation& next = *annotations[j];
+      if (overlaps(next, annotation, 0) && annotation.has_label() && p == 0) {
+        // An unlabelled annotation over the same range is drawn as one with it.
+        if (next.start == annotation.start && next.end == annotation.end && !next.has_label()) continue;
+        ++p;
+        break;
+      }
+    }
+    positions.push_back({p, &annotation});
+    for (std::size_t j = i + 1; j < annotations.size(); ++j) {
+      const Annotation& next = *annotations[j];
+      const std::uint32_t padding = next.has_label() ? static_cast<std::uint32_t>(next.label.size()) + 2 : 0;
+      if ((overlaps(next, annotation, padding) && annotation.has_label() && next.has_label()) ||
+          (annotation.takes_space() && next.has_label()) || (annotation.has_label() && next.takes_space()) ||
+          (annotation.takes_space() && next.takes_space()) ||
+          (overlaps(next, annotation, padding) && next.end.display <= annotation.end.display && next.has_label() &&
+           p == 0)) {
+        ++p;
+        break;
+      }
+    }
+    line_len = std::max(line_len, p);
+  }
+  if (line_len != 0) ++line_len;
+
+  if (std::ranges::all_of(line.annotations, [](const Annotation& a) { return a.kind == Kind::MultilineLine; })) {
+    return {};
+  }
+  if (!positions.empty() &&
+      std::ranges::all_of(positions, [](const auto& pa) { return pa.second->kind == Kind::MultilineStart; })) {
+    // Several ranges starting here: their horizontal lines nest.
+    std::size_t max_pos = 0;
+    for (const auto& [pos, ann] : positions) max_pos = std::max(max_pos, pos);
+    for (auto& [pos, ann] : positions) pos = max_pos - pos;
+    if (line_len > 0) --line_len;
+  }
+
+  for (std::size_t pos = 0; pos <= line_len; ++pos) draw_col_separator(buffer, line_offset + pos + 1, width_offset - 2);
+
+  // The connectors below the underlines, and the horizontal lines of
+  // multiline ranges.
+  for (const auto& [position, annotation] : positions) {
+    const Style style = style_of(annotation->primary);
+    const std::size_t pos = position + 1;
+    const std::size_t at = code_offset + annotation->start.display;
+    if (pos > 1 && (annotation->has_label() || annotation->takes_space())) {
+      for (std::size_t row = line_offset + 1; row <= line_offset + pos; ++row) buffer.putc(row, at, U'|', style);
+    }
+    if (annotation->kind == Kind::MultilineStart) {
+      buffer.putc(line_offset + pos, width_offset + annotation->depth - 1, U' ', style);
+      for (std::size_t col = width_offset + annotation->depth; col < at; ++col) {
+        buffer.putc(line_offset + pos, col, U'_', style);
+      }
+      // Below its horizontal line, the range goes on down at its depth.
+      for (std::size_t row = line_offset + pos + 1; row <= line_offset + line_len + 1; ++row) {
+        draw_multiline_line(buffer, row, width_offset, annotation->depth, style);
+      }
+    } else if (annotation->kind == Kind::MultilineEnd) {
+      for (std::size_t row = line_offset; row < line_offset + pos; ++row) {
+        buffer.putc(row, width_offset + annotation->depth - 1, U'|', style);
+      }
+      buffer.putc(line_offset + pos, width_offset + annotation->depth - 1, U'|', style);
+      for (std::size_t col = width_offset + annotation->depth; col < at; ++col) {
+        buffer.putc(line_offset + pos, col, U'_', style);
+      }
+    }
+  }
+
+  // The labels: beside the underline, or below its connector.
+  for (const auto& [pos, annotation] : positions) {
+    if (!annotation->has_label()) continue;
+    std::size_t row = 0;
+    std::size_t col = 0;
+    if (pos == 0) {
+      row = 1;
+      if (annotation->end.file == 0) {
+        col = shown.columns[std::min<std::size_t>(annotation->start.file, shown.chars.size())] + 2;
+      } else {
+        col = annotation->end.display + (annotation->end.file == annotation->start.file ? 2 : 1);
+      }
+    } else {
+      row = pos + 2;
+      col = annotation->start.display;
+    }
+    buffer.puts(line_offset + row, code_offset + col, annotation->label, style_of(annotation->primary));
+  }
+
+  // The underlines, longest first, so that shorter ones inside them show.
+  std::stable_sort(positions.begin(), positions.end(), [](const auto& a, const auto& b) {
+    if (a.second->len() != b.second->len()) return a.second->len() > b.second->len();
+    return !a.second->primary && b.second->primary;
+  });
+  for (const auto& [pos, annotation] : positions) {
+    const char32_t c = underline(annotation->primary);
+    const Style style = style_of(annotation->primary);
+    for (std::uint32_t col = annotation->start.display; col < annotation->end.display; ++col) {
+      buffer.putc(line_offset + 1, code_offset + col, c, style);
+    }
+    if (annotation->takes_space() || (pos != 0 && annotation->has_label())) {
+      buffer.putc(line_offset + 1, code_offset + annotation->start.display, c, style);
+    }
+  }
+
+  Depths depths;
+  for (const auto& [pos, annotation] : positions) {
+    if (annotation->takes_space()) depths.push_back({annotation->depth, style_of(annotation->primary)});
+  }
+  return depths;
+}
+
+}  // namespace
+
+std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& map, bool colour) {
+  const AnnotatedFile file = annotate(diagnostic, map);
+  std::uint32_t last_line = map.line_column(diagnostic.primary.range.end).line;
+  for (const Diagnostic::Label& label : diagnostic.labels) {
+    last_line = std::max(last_line, map.line_column(label.range.end).line);
+  }
+  const std::uint32_t number_width = static_cast<std::uint32_t>(std::to_string(last_line).size());
+  const std::uint32_t width_offset = 3 + number_width;
+  const std::uint32_t code_offset = width_offset + (file.multiline_depth == 0 ? 0 : file.multiline_depth + 1);
+
+  StyledBuffer buffer;
+  buffer.append(0, "error", Style::Level);
+  buffer.append(0, ": " + diagnostic.message, Style::Header);
+  const proc_macro::LineColumn start = map.line_column(diagnostic.primary.range.begin);
+  buffer.append(1, std::string(number_width, ' '), Style::Plain);
+  buffer.append(1, "--> ", Style::LineNumber);
+  buffer.append(1, map.name() + ":" + std::to_string(start.line) + ":" + std::to_string(start.column), Style::Plain);
+  draw_col_separator(buffer, 2, number_width + 1);
+
+  // Multiline ranges open on the lines being drawn, by depth.
+  std::map<std::uint32_t, Style> multilines;
+  for (std::size_t i = 0; i < file.lines.size(); ++i) {
+    const Line& line = file.lines[i];
+    const std::size_t first_row = buffer.num_lines();
+    std::map<std::uint32_t, Style> to_add;
+    for (const auto& [depth, style] : render_source_line(buffer, map, line, width_offset, code_offset)) {
+      if (multilines.erase(depth) == 0) to_add[depth] = style;
+    }
+    for (const auto& [depth, style] : multilines) {
+      for (std::size_t row = first_row; row < buffer.num_lines(); ++row) {
+        draw_multiline_line(buffer, row, width_offset, depth, style);
+      }
+    }
+    if (i + 1 < file.lines.size()) {
+      const std::uint32_t gap = file.lines[i + 1].index - line.index;
+      if (gap >= 2) {
+        // One line between two shown lines is shown too; more are `...`.
+        const std::size_t row = buffer.num_lines();
+        if (gap > 2) {
+          buffer.puts(row, 0, "...", Style::LineNumber);
+        } else {
+          draw_line(buffer, show(map.line_text(line.index + 1)).text, line.index + 1, row, width_offset, code_offset);
+        }
+        for (const auto& [depth, style] : multilines) draw_multiline_line(buffer, row, width_offset, depth, style);
+        for (const Annotation& ann : line.annotations) {
+          if (ann.kind == Kind::MultilineStart) draw_multiline_line(buffer, row, width_offset, ann.depth, style_of(ann.primary));
+        }
+      }
+    }
+    multilines.merge(to_add);
+  }
+
+  if (!diagnostic.children.empty()) draw_col_separator(buffer, buffer.num_lines(), number_width + 1);
+  for (const Diagnostic::Child& child : diagnostic.children) {
+    const std::size_t row = buffer.num_lines();
+    buffer.puts(row, number_width + 1, "= ", Style::LineNumber);
+    buffer.append(row, child.level, Style::Header);
+    buffer.append(row, ": " + child.text, Style::Plain);
+  }
+  return buffer.render(colour) + "\n";
+}
+
+}  // namespace zendal_macros::tools

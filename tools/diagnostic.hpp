@@ -1,0 +1,39 @@
+// Diagnostics laid out as the compiler lays them out for a terminal, colours
+// included: the header, the location, the source lines with their carets and
+// labels, the notes and helps.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "proc_macro/source_map.hpp"
+
+namespace zendal_macros::tools {
+
+using proc_macro::ByteRange;
+
+// An error over a range of one source text.
+struct Diagnostic {
+  // A range, underlined with `^` (the primary one) or `-`, and its text, if
+  // any, beside or below it.
+  struct Label {
+    ByteRange range;
+    std::string text;
+  };
+  // `= note: ...` or `= help: ...` after the source lines.
+  struct Child {
+    std::string level;
+    std::string text;
+  };
+
+  std::string message;
+  Label primary;
+  std::vector<Label> labels;
+  std::vector<Child> children;
+};
+
+// The diagnostic as the compiler prints it, ending with an empty line; with
+// `colour`, in the compiler's terminal colours.
+std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& map, bool colour);
+
+}  // namespace zendal_macros::tools
