@@ -1,6 +1,7 @@
 #include "tools/diagnostic.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -313,11 +314,101 @@ void draw_multiline_line(StyledBuffer& buffer, std::size_t row, std::uint32_t wi
   buffer.putc(row, width_offset + depth - 1, U'|', style);
 }
 
+// Which part of the lines is shown, as the compiler decides it: deep
+// indentation is cut, and lines wider than the terminal are cut around the
+// ranges and their labels, `...` marking each cut. Its units are the
+// compiler's: columns for the ranges, bytes for a line's length, characters
+// where a line is cut.
+class Margin {
+ public:
+  // The compiler's width when it does not know the terminal's.
+  static constexpr std::size_t default_width = 140;
+
+  Margin(std::size_t whitespace_left, std::size_t span_left, std::size_t span_right, std::size_t label_right,
+         std::size_t column_width, std::size_t max_line_len)
+      : whitespace_left_(whitespace_left > 6 ? whitespace_left - 6 : 0),
+        span_left_(span_left > 6 ? span_left - 6 : 0),
+        span_right_(span_right + 6),
+        column_width_(column_width),
+        label_right_(label_right + 6) {
+    // Room for `...`. More than 20 columns of whitespace on the left are cut.
+    computed_left_ = whitespace_left_ > 20 ? whitespace_left_ - 16 : 0;
+    computed_right_ = std::max(max_line_len, computed_left_);
+    if (computed_right_ - computed_left_ > column_width_) {
+      if (label_right_ - whitespace_left_ <= column_width_) {
+        computed_left_ = whitespace_left_;
+        computed_right_ = computed_left_ + column_width_;
+      } else if (label_right_ - span_left_ <= column_width_) {
+        const std::size_t padding_left = (column_width_ - (label_right_ - span_left_)) / 2;
+        computed_left_ = span_left_ > padding_left ? span_left_ - padding_left : 0;
+        computed_right_ = computed_left_ + column_width_;
+      } else if (span_right_ - span_left_ <= column_width_) {
+        const std::size_t padding_left = (column_width_ - (span_right_ - span_left_)) / 5 * 2;
+        computed_left_ = span_left_ > padding_left ? span_left_ - padding_left : 0;
+        computed_right_ = computed_left_ + column_width_;
+      } else {
+        computed_left_ = span_left_;
+        computed_right_ = span_right_;
+      }
+    }
+  }
+
+  bool was_cut_left() const noexcept { return computed_left_ > 0; }
+  bool was_cut_right(std::size_t line_len) const noexcept {
+    return computed_right_ < line_len && computed_left_ + column_width_ < line_len;
+  }
+  std::size_t left(std::size_t line_len) const noexcept { return std::min(computed_left_, line_len); }
+  std::size_t right(std::size_t line_len) const noexcept {
+    const std::size_t rest = line_len > computed_left_ ? line_len - computed_left_ : 0;
+    return rest <= column_width_ ? line_len : std::min(line_len, computed_right_);
+  }
+
+ private:
+  std::size_t whitespace_left_, span_left_, span_right_, computed_left_ = 0, computed_right_ = 0, column_width_,
+      label_right_;
+};
+
+// The characters of a drawn line, and their widths.
+std::vector<std::pair<char32_t, std::uint32_t>> drawn_chars(std::string_view text) {
+  std::vector<std::pair<char32_t, std::uint32_t>> chars;
+  for (std::size_t i = 0; i < text.size();) {
+    const proc_macro::utf8::Decoded d = proc_macro::utf8::decode(text, i);
+    chars.push_back({d.c, char_width(d.c)});
+    i += d.length;
+  }
+  return chars;
+}
+
 void draw_line(StyledBuffer& buffer, const std::string& text, std::uint32_t line_index, std::size_t row,
-               std::uint32_t width_offset, std::uint32_t code_offset) {
-  buffer.puts(row, code_offset, text, Style::Plain);
+               std::uint32_t width_offset, std::uint32_t code_offset, const Margin& margin) {
+  const std::size_t left = margin.left(text.size());
+  const std::size_t right = margin.right(text.size());
+  const auto chars = drawn_chars(text);
+  // The characters that start at or after column `left`, as many as fit
+  // before `right`.
+  std::size_t i = 0;
+  for (std::size_t column = 0; i < chars.size() && column < left; ++i) column += chars[i].second;
+  std::vector<std::pair<char32_t, std::uint32_t>> code;
+  for (std::size_t taken = 0; i < chars.size() && taken + chars[i].second <= right - left; ++i) {
+    code.push_back(chars[i]);
+    taken += chars[i].second;
+  }
+  // A cut is marked with `...` in place of the characters at that end that
+  // take its three columns.
+  std::size_t head = 0;
+  std::size_t head_width = 0;
+  if (margin.was_cut_left()) {
+    for (; head < code.size() && head_width < 3; ++head) head_width += code[head].second;
+    buffer.puts(row, code_offset, "...", Style::LineNumber);
+  }
+  std::size_t tail = code.size();
+  const bool cut_right = i < chars.size() && margin.was_cut_right(text.size());
+  for (std::size_t tail_width = 0; cut_right && tail > head && tail_width < 3;) tail_width += code[--tail].second;
+  std::size_t col = code_offset + head_width;
+  for (std::size_t k = head; k < tail; ++k) buffer.putc(row, col++, code[k].first, Style::Plain);
+  if (cut_right) buffer.puts(row, col, "...", Style::LineNumber);
   const std::string number = std::to_string(line_index);
-  buffer.puts(row, width_offset - 3 - number.size(), number, Style::LineNumber);
+  buffer.puts(row, 0, std::string(width_offset - 3 - number.size(), ' ') + number, Style::LineNumber);
   draw_col_separator(buffer, row, width_offset - 2);
 }
 
@@ -326,10 +417,18 @@ using Depths = std::vector<std::pair<std::uint32_t, Style>>;
 // Draws one source line and its annotations; returns the depths of the
 // multiline ranges that start or end on it.
 Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map, const Line& line,
-                          std::uint32_t width_offset, std::uint32_t code_offset) {
+                          std::uint32_t width_offset, std::uint32_t code_offset, const Margin& margin) {
   const ShownLine shown = show(map.line_text(line.index));
   const std::size_t line_offset = buffer.num_lines();
-  draw_line(buffer, shown.text, line.index, line_offset, width_offset, code_offset);
+  draw_line(buffer, shown.text, line.index, line_offset, width_offset, code_offset, margin);
+  // The columns of the characters cut off on the left, which every
+  // annotation moves by.
+  std::size_t left = 0;
+  for (const auto& [c, width] : drawn_chars(shown.text)) {
+    if (left >= margin.left(shown.text.size())) break;
+    left += width;
+  }
+  auto at = [&](std::size_t column) { return column > left ? column - left : 0; };
 
   // A multiline range that starts at the first character of its line is
   // drawn with a `/` left of the code instead of an underline to it.
@@ -413,13 +512,13 @@ Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map
   for (const auto& [position, annotation] : positions) {
     const Style style = style_of(annotation->primary);
     const std::size_t pos = position + 1;
-    const std::size_t at = code_offset + annotation->start.display;
+    const std::size_t start = at(code_offset + annotation->start.display);
     if (pos > 1 && (annotation->has_label() || annotation->takes_space())) {
-      for (std::size_t row = line_offset + 1; row <= line_offset + pos; ++row) buffer.putc(row, at, U'|', style);
+      for (std::size_t row = line_offset + 1; row <= line_offset + pos; ++row) buffer.putc(row, start, U'|', style);
     }
     if (annotation->kind == Kind::MultilineStart) {
       buffer.putc(line_offset + pos, width_offset + annotation->depth - 1, U' ', style);
-      for (std::size_t col = width_offset + annotation->depth; col < at; ++col) {
+      for (std::size_t col = width_offset + annotation->depth; col < start; ++col) {
         buffer.putc(line_offset + pos, col, U'_', style);
       }
       // Below its horizontal line, the range goes on down at its depth.
@@ -431,7 +530,7 @@ Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map
         buffer.putc(row, width_offset + annotation->depth - 1, U'|', style);
       }
       buffer.putc(line_offset + pos, width_offset + annotation->depth - 1, U'|', style);
-      for (std::size_t col = width_offset + annotation->depth; col < at; ++col) {
+      for (std::size_t col = width_offset + annotation->depth; col < start; ++col) {
         buffer.putc(line_offset + pos, col, U'_', style);
       }
     }
@@ -445,13 +544,13 @@ Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map
     if (pos == 0) {
       row = 1;
       if (annotation->end.file == 0) {
-        col = shown.columns[std::min<std::size_t>(annotation->start.file, shown.chars.size())] + 2;
+        col = shown.columns[std::min<std::size_t>(annotation->start.file, shown.chars.size())] - left + 2;
       } else {
-        col = annotation->end.display + (annotation->end.file == annotation->start.file ? 2 : 1);
+        col = at(annotation->end.display + (annotation->end.file == annotation->start.file ? 2 : 1));
       }
     } else {
       row = pos + 2;
-      col = annotation->start.display;
+      col = at(annotation->start.display);
     }
     buffer.puts(line_offset + row, code_offset + col, annotation->label, style_of(annotation->primary));
   }
@@ -465,10 +564,10 @@ Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map
     const char32_t c = underline(annotation->primary);
     const Style style = style_of(annotation->primary);
     for (std::uint32_t col = annotation->start.display; col < annotation->end.display; ++col) {
-      buffer.putc(line_offset + 1, code_offset + col, c, style);
+      buffer.putc(line_offset + 1, at(code_offset + col), c, style);
     }
     if (annotation->takes_space() || (pos != 0 && annotation->has_label())) {
-      buffer.putc(line_offset + 1, code_offset + annotation->start.display, c, style);
+      buffer.putc(line_offset + 1, at(code_offset + annotation->start.display), c, style);
     }
   }
 
@@ -479,9 +578,47 @@ Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map
   return depths;
 }
 
+// Pattern_White_Space, what the compiler's lexer skips as whitespace.
+bool is_pattern_whitespace(char32_t c) noexcept {
+  return (c >= 0x09 && c <= 0x0D) || c == ' ' || c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 ||
+         c == 0x2029;
+}
+
+Margin margin_of(const AnnotatedFile& file, const proc_macro::SourceMap& map, std::size_t column_width) {
+  std::size_t whitespace = SIZE_MAX;
+  std::size_t span_left = SIZE_MAX;
+  std::size_t span_right = 0;
+  std::size_t label_right = 0;
+  std::size_t max_line_len = 0;
+  for (const Line& line : file.lines) {
+    const std::string text = show(map.line_text(line.index)).text;
+    max_line_len = std::max(max_line_len, text.size());
+    std::size_t leading = 0;
+    bool code = false;
+    for (std::size_t i = 0; i < text.size();) {
+      const proc_macro::utf8::Decoded d = proc_macro::utf8::decode(text, i);
+      if (!is_pattern_whitespace(d.c)) {
+        code = true;
+        break;
+      }
+      ++leading;
+      i += d.length;
+    }
+    if (code) whitespace = std::min(whitespace, leading);
+    for (const Annotation& ann : line.annotations) {
+      span_left = std::min<std::size_t>({span_left, ann.start.display, ann.end.display});
+      span_right = std::max<std::size_t>({span_right, ann.start.display, ann.end.display});
+      label_right = std::max<std::size_t>(label_right, ann.end.display + (ann.has_label() ? ann.label.size() + 1 : 0));
+    }
+  }
+  return Margin(whitespace == SIZE_MAX ? 0 : whitespace, span_left == SIZE_MAX ? 0 : span_left, span_right,
+                label_right, column_width, max_line_len);
+}
+
 }  // namespace
 
-std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& map, bool colour) {
+std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& map, bool colour,
+                   std::size_t terminal_width) {
   const AnnotatedFile file = annotate(diagnostic, map);
   std::uint32_t last_line = map.line_column(diagnostic.primary.range.end).line;
   for (const Diagnostic::Label& label : diagnostic.labels) {
@@ -490,6 +627,8 @@ std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& ma
   const std::uint32_t number_width = static_cast<std::uint32_t>(std::to_string(last_line).size());
   const std::uint32_t width_offset = 3 + number_width;
   const std::uint32_t code_offset = width_offset + (file.multiline_depth == 0 ? 0 : file.multiline_depth + 1);
+  const std::size_t width = terminal_width == 0 ? Margin::default_width : terminal_width;
+  const Margin margin = margin_of(file, map, width > code_offset ? width - code_offset : 0);
 
   StyledBuffer buffer;
   buffer.append(0, "error", Style::Level);
@@ -506,7 +645,7 @@ std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& ma
     const Line& line = file.lines[i];
     const std::size_t first_row = buffer.num_lines();
     std::map<std::uint32_t, Style> to_add;
-    for (const auto& [depth, style] : render_source_line(buffer, map, line, width_offset, code_offset)) {
+    for (const auto& [depth, style] : render_source_line(buffer, map, line, width_offset, code_offset, margin)) {
       if (multilines.erase(depth) == 0) to_add[depth] = style;
     }
     for (const auto& [depth, style] : multilines) {
@@ -522,7 +661,8 @@ std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& ma
         if (gap > 2) {
           buffer.puts(row, 0, "...", Style::LineNumber);
         } else {
-          draw_line(buffer, show(map.line_text(line.index + 1)).text, line.index + 1, row, width_offset, code_offset);
+          draw_line(buffer, show(map.line_text(line.index + 1)).text, line.index + 1, row, width_offset, code_offset,
+                    margin);
         }
         for (const auto& [depth, style] : multilines) draw_multiline_line(buffer, row, width_offset, depth, style);
         for (const Annotation& ann : line.annotations) {

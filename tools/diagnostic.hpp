@@ -3,6 +3,7 @@
 // labels, the notes and helps.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,10 @@ struct Diagnostic {
 };
 
 // The diagnostic as the compiler prints it, ending with an empty line; with
-// `colour`, in the compiler's terminal colours.
-std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& map, bool colour);
+// `colour`, in the compiler's terminal colours. Lines too wide for
+// `terminal_width` columns (0: not a terminal, where the compiler assumes
+// 140) are cut as the compiler cuts them.
+std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& map, bool colour,
+                   std::size_t terminal_width = 0);
 
 }  // namespace zendal_macros::tools
