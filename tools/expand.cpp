@@ -225,14 +225,29 @@ Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
 }
 
 std::optional<std::string_view> nearest_spelling(std::string_view written, std::span<const std::string_view> words) {
-  const std::size_t limit = std::max<std::size_t>(written.size() / 3, 1);
+  const std::size_t limit = std::max<std::size_t>(written.size(), 3) / 3;
   std::optional<std::string_view> nearest;
-  std::size_t nearest_distance = limit + 1;
+  std::size_t nearest_score = limit + 1;
   for (std::string_view word : words) {
+    // A difference in length alone costs less: a word that contains the
+    // written one, or the other way round, scores 1.
+    const std::size_t n = written.size();
+    const std::size_t m = word.size();
+    const bool big_length_difference = n * 2 < m || m * 2 < n;
+    const std::size_t length_difference = n < m ? m - n : n - m;
     const std::size_t distance = edit_distance(written, word);
-    if (distance < nearest_distance) {
+    if (distance > limit + length_difference) continue;
+    std::size_t score = distance - length_difference;
+    if (big_length_difference) {
+      score += length_difference;
+    } else if (score == 0 && length_difference > 0) {
+      score = 1;
+    } else {
+      score += (length_difference + 1) / 2;
+    }
+    if (score < nearest_score) {
       nearest = word;
-      nearest_distance = distance;
+      nearest_score = score;
     }
   }
   return nearest;

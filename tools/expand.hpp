@@ -56,8 +56,9 @@ struct Outcome {
 Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map);
 
 // The word of `words` nearest to `written` (ASCII case aside), if one is
-// within a small edit distance: a third of its length, at least 1, counting
-// a swap of neighbours as one edit.
+// close, picked as the compiler picks the names it suggests: by edit
+// distance (a swap of neighbours is one edit), a difference in length
+// costing less, within a third of the written length (at least 1).
 std::optional<std::string_view> nearest_spelling(std::string_view written, std::span<const std::string_view> words);
 
 // Convenience for tests: lexes `input` as the whole text between the

@@ -66,12 +66,36 @@ fn expanded_text_compiles_to_the_same_program() {
     let _ = std::fs::remove_dir_all(expanded);
 }
 
-/// Errors with tabs, non-ASCII text, ranges over several lines and errors at
-/// the invocation itself, each laid out by the compiler in its own way.
-const FAILING: &str = "use zendal::macros::*;\nfn main() {\n\tlet _ = date!(2023-02-29);\n    \
-let _ = format_description!(\"[yea\n  ]\");\n    let _ = date!(é 2023-02-29);\n    let _ = time!(13 pm);\n    \
-let _ = date!(2021);\n    let _ = zendal::macros::format_description!();\n    \
-let _ = format_description!(\"[year] [hour\n\t\t ] [x]\");\n}\n";
+/// Errors after wide characters (2 columns), emoji, combining marks and
+/// other zero-width characters, tabs (4) and control characters, over
+/// several lines (starting their line or not, with lines between left out)
+/// and at the invocation itself, on deeply indented and long lines: each
+/// laid out by the compiler in its own way. No error inside a format
+/// description: zendal-expand adds to those (see below).
+fn failing() -> String {
+    [
+        "use zendal::macros::*;",
+        "fn main() {",
+        "\tlet _ = date!(2023-02-29);",
+        "    let _ = \"日本語🎉\"; let _ = date!(2023-02-29);",
+        // combining marks, an emoji ZWJ sequence, a flag, conjoining jamo
+        "    let _ = \"e\u{301}\u{301} 👨\u{200d}👩\u{200d}👧 🇫🇷 \u{1112}\u{1161}\u{11ab}\"; let _ = time!(25:00);",
+        "\t\tlet _ = \"\t\u{1}\"; let _ = offset!(+26);",
+        "    let _ = date!(é 2023-02-29);",
+        "    let _ = time!(13 pm);",
+        "    let _ = time!(13\n pm);",
+        "    let _ = time!(\n        13\n        pm);",
+        "    let _ = date!(2021);",
+        "    let _ = zendal::macros::format_description!();",
+        "    let _ = time!(13\n\n\n\n\n pm);",
+        "    let _ = time!(13\n/* 1 */\n/* 2 */\n/* 3 */\n/* 4 */\n/* 5 */\n/* 6 */\n\t\t pm);",
+        "                                  let _ = date!(2023-02-29);",
+        &format!("    let _ = \"{}\"; let _ = date!(2023-02-29); let _ = \"{}\";", "a".repeat(150), "日本".repeat(50)),
+        "}",
+        "",
+    ]
+    .join("\n")
+}
 
 #[test]
 fn check_prints_what_the_compiler_prints() {
@@ -79,13 +103,203 @@ fn check_prints_what_the_compiler_prints() {
         eprintln!("note: zendal-expand not built; skipping");
         return;
     };
-    let dir = support::scratch_crate("expand_check", FAILING);
+    let dir = support::scratch_crate("expand_check", &failing());
     std::fs::write(dir.join("src/fine.rs"), "const T: zendal::Time = zendal::macros::time!(12:00);\n").unwrap();
 
-    let compiler = support::human_diagnostics(&dir);
-    let output = Command::new(&tool).arg("--check").arg("src").current_dir(&dir).output().expect("zendal-expand runs");
+    for color in ["never", "always"] {
+        let compiler = support::human_diagnostics(&dir, color);
+        let output = Command::new(&tool)
+            .args(["--check", &format!("--color={color}"), "src"])
+            .current_dir(&dir)
+            .output()
+            .expect("zendal-expand runs");
+        assert_eq!(output.status.code(), Some(1));
+        assert!(output.stdout.is_empty());
+        assert_eq!(String::from_utf8_lossy(&output.stderr), compiler, "--color={color}");
+    }
+    let _ = std::fs::remove_dir_all(dir);
+}
+
+/// For an error inside a format description, zendal-expand adds to the
+/// compiler's diagnostic, whose message and location stay the compiler's: a
+/// label under the offending bytes, or which item they are in when escapes
+/// keep them from being pointed at, and the nearest valid spelling.
+#[test]
+fn check_points_into_format_descriptions() {
+    let Some(tool) = support::zendal_expand() else {
+        eprintln!("note: zendal-expand not built; skipping");
+        return;
+    };
+    let source = concat!(
+        "use zendal::macros::*;\n",
+        "fn main() {\n",
+        "    let _ = format_description!(\"[year]-[yaer]\");\n",
+        "    let _ = format_description!(\"[year]\\\\t[mnth]\");\n",
+        "    let _ = format_description!(version = 2, r\"[month repr:shrot] [x]\");\n",
+        "    let _ = format_description!(\"日本 [hour\n\t\tpadin:zero]\");\n",
+        "}\n",
+    );
+    let dir = support::scratch_crate("expand_check_descriptions", source);
+    let output = Command::new(&tool).args(["--check", "src/main.rs"]).current_dir(&dir).output().expect("zendal-expand runs");
     assert_eq!(output.status.code(), Some(1));
-    assert!(output.stdout.is_empty());
-    assert_eq!(String::from_utf8_lossy(&output.stderr), compiler);
+    let ours = String::from_utf8_lossy(&output.stderr).into_owned();
+    let note = "  = note: this error originates in the macro `format_description` \
+                (in Nightly builds, run with -Z macro-backtrace for more info)\n\n";
+    let expected = [
+        "error: invalid component\n",
+        " --> src/main.rs:3:33\n",
+        "  |\n",
+        "3 |     let _ = format_description!(\"[year]-[yaer]\");\n",
+        "  |                                 ^^^^^^^^^----^^\n",
+        "  |                                          |\n",
+        "  |                                          invalid component\n",
+        "  |\n",
+        "  = help: did you mean `year`?\n",
+        note,
+        "error: invalid component\n",
+        " --> src/main.rs:4:33\n",
+        "  |\n",
+        "4 |     let _ = format_description!(\"[year]\\\\t[mnth]\");\n",
+        "  |                                 ^^^^^^^^^^^^^^^^^\n",
+        "  |\n",
+        "  = note: in item 3 of the description, at `mnth`\n",
+        "  = help: did you mean `month`?\n",
+        note,
+        "error: invalid modifier value\n",
+        " --> src/main.rs:5:46\n",
+        "  |\n",
+        "5 |     let _ = format_description!(version = 2, r\"[month repr:shrot] [x]\");\n",
+        "  |                                              ^^^^^^^^^^^^^^-----^^^^^^\n",
+        "  |                                                            |\n",
+        "  |                                                            invalid modifier value\n",
+        "  |\n",
+        "  = help: did you mean `short`?\n",
+        note,
+        "error: invalid modifier key\n",
+        " --> src/main.rs:6:33\n",
+        "  |\n",
+        "6 |       let _ = format_description!(\"日本 [hour\n",
+        "  |  _________________________________^\n",
+        "7 | |         padin:zero]\");\n",
+        "  | |_________-----______^\n",
+        "  |           |\n",
+        "  |           invalid modifier key\n",
+        "  |\n",
+        "  = help: did you mean `padding`?\n",
+        note,
+    ]
+    .concat();
+    assert_eq!(ours, expected);
+
+    // The compiler's message and location, line for line.
+    let headers = |text: &str| -> Vec<String> {
+        text.lines().filter(|line| line.starts_with("error") || line.trim_start().starts_with("--> ")).map(String::from).collect()
+    };
+    assert_eq!(headers(&ours), headers(&support::human_diagnostics(&dir, "never")));
+    let _ = std::fs::remove_dir_all(dir);
+}
+
+#[test]
+fn prints_the_workspace_version() {
+    let Some(tool) = support::zendal_expand() else {
+        eprintln!("note: zendal-expand not built; skipping");
+        return;
+    };
+    let output = Command::new(&tool).arg("--version").output().expect("zendal-expand runs");
+    assert!(output.status.success());
+    assert_eq!(String::from_utf8_lossy(&output.stdout), format!("zendal-expand {}\n", support::workspace_version()));
+}
+
+/// 0 when every invocation expands, 1 after any diagnostic, 2 on a usage or
+/// I/O error; colour only when asked for or on a terminal without NO_COLOR.
+#[test]
+fn exit_status_and_colour() {
+    let Some(tool) = support::zendal_expand() else {
+        eprintln!("note: zendal-expand not built; skipping");
+        return;
+    };
+    let dir = std::env::temp_dir().join(format!("zendal-expand-status-{}", std::process::id()));
+    std::fs::create_dir_all(&dir).unwrap();
+    std::fs::write(dir.join("fine.rs"), "const T: zendal::Time = zendal::macros::time!(12:00);\n").unwrap();
+    std::fs::write(dir.join("bad.rs"), "const D: zendal::Date = zendal::macros::date!(2023-02-29);\n").unwrap();
+    std::fs::write(dir.join("unlexable.rs"), "const S: &str = \"unterminated;\n").unwrap();
+
+    let cases: &[(&[&str], i32)] = &[
+        (&["fine.rs"], 0),
+        (&["--json", "fine.rs"], 0),
+        (&["--check", "."], 1),
+        (&["bad.rs"], 1),
+        (&["--check", "unlexable.rs"], 1),
+        (&["--check", "missing.rs"], 2),
+        (&["--check", "fine.rs", "missing.rs", "bad.rs"], 2),
+        (&["."], 2), // a directory, outside --check
+        (&["--frobnicate", "fine.rs"], 2),
+        (&["--color=sometimes", "fine.rs"], 2),
+        (&["--color"], 2),
+    ];
+    for (arguments, status) in cases {
+        let output = Command::new(&tool).args(*arguments).current_dir(&dir).output().expect("zendal-expand runs");
+        assert_eq!(output.status.code(), Some(*status), "{arguments:?}: {}", String::from_utf8_lossy(&output.stderr));
+    }
+
+    let stderr = |arguments: &[&str], no_color: bool| {
+        let mut command = Command::new(&tool);
+        command.args(arguments).current_dir(&dir);
+        if no_color {
+            command.env("NO_COLOR", "1");
+        } else {
+            command.env_remove("NO_COLOR");
+        }
+        String::from_utf8(command.output().expect("zendal-expand runs").stderr).unwrap()
+    };
+    // Standard error is a pipe here.
+    assert!(!stderr(&["--check", "bad.rs"], false).contains('\x1b'));
+    assert!(!stderr(&["--check", "--color=auto", "bad.rs"], false).contains('\x1b'));
+    assert!(stderr(&["--check", "--color=always", "bad.rs"], true).contains("\x1b[1m\x1b[91merror"));
+    assert!(!stderr(&["--check", "--color", "never", "bad.rs"], false).contains('\x1b'));
+    let _ = std::fs::remove_dir_all(dir);
+}
+
+/// As the cargo subcommand (installed as `cargo-zendal-expand`, run by cargo
+/// with `zendal-expand` as its first argument), `--check` with no path checks
+/// the crate at the current directory: src/, tests/, examples/, benches/.
+#[test]
+fn check_as_cargo_subcommand_checks_the_crate() {
+    let Some(tool) = support::zendal_expand() else {
+        eprintln!("note: zendal-expand not built; skipping");
+        return;
+    };
+    let dir = support::scratch_crate("expand_subcommand", "fn main() { let _ = zendal::macros::date!(2023-02-29); }\n");
+    for subdirectory in ["tests", "benches"] {
+        std::fs::create_dir_all(dir.join(subdirectory)).unwrap();
+        std::fs::write(dir.join(subdirectory).join("t.rs"), "const T: zendal::Time = zendal::macros::time!(25:00);\n")
+            .unwrap();
+    }
+    std::fs::create_dir_all(dir.join("target")).unwrap();
+    std::fs::write(dir.join("target/ignored.rs"), "const T: zendal::Time = zendal::macros::time!(26:00);\n").unwrap();
+    // zendal-expand under the subcommand's name: a link, since a copy just
+    // written may still be open in a process another test is starting.
+    let installed = dir.join(format!("cargo-zendal-expand{}", std::env::consts::EXE_SUFFIX));
+    #[cfg(unix)]
+    std::os::unix::fs::symlink(&tool, &installed).expect("zendal-expand linked as the subcommand");
+    #[cfg(not(unix))]
+    std::fs::copy(&tool, &installed).expect("zendal-expand copied as the subcommand");
+
+    let checked = |program: &std::path::Path, arguments: &[&str], at: &std::path::Path| {
+        let output = Command::new(program).args(arguments).current_dir(at).output().expect("zendal-expand runs");
+        let stderr = String::from_utf8_lossy(&output.stderr);
+        let files: Vec<String> = stderr
+            .lines()
+            .filter_map(|line| line.trim_start().strip_prefix("--> "))
+            .map(|location| location.split(':').next().unwrap().to_string())
+            .collect();
+        (output.status.code(), files)
+    };
+    let expected = (Some(1), vec!["src/main.rs".to_string(), "tests/t.rs".into(), "benches/t.rs".into()]);
+    assert_eq!(checked(&installed, &["zendal-expand", "--check"], &dir), expected);
+    assert_eq!(checked(&tool, &["zendal-expand", "--check"], &dir), expected);
+    // Not at a crate's root: nothing to check is an error.
+    let (status, _) = checked(&installed, &["zendal-expand", "--check"], &dir.join("target"));
+    assert_eq!(status, Some(2));
     let _ = std::fs::remove_dir_all(dir);
 }

@@ -140,18 +140,27 @@ pub fn build(dir: &Path) -> Build {
 }
 
 /// The compiler's own rendering of the errors of a scratch crate, as a
-/// terminal would show them, up to cargo's closing "could not compile" line.
-pub fn human_diagnostics(dir: &Path) -> String {
+/// terminal would show them (`color` is cargo's `--color`), up to cargo's
+/// closing "could not compile" line.
+pub fn human_diagnostics(dir: &Path, color: &str) -> String {
     let output = Command::new(std::env::var("CARGO").unwrap_or_else(|_| "cargo".into()))
-        .args(["build", "--offline", "--quiet", "--color=never"])
+        .args(["build", "--offline", "--quiet", &format!("--color={color}")])
         .current_dir(dir)
         .env("CARGO_TARGET_DIR", scratch_target_dir())
         .env_remove("RUSTFLAGS")
         .output()
         .expect("cargo runs");
     let stderr = String::from_utf8_lossy(&output.stderr);
-    let end = stderr.find("error: could not compile").unwrap_or(stderr.len());
+    let end = stderr.find("could not compile").map_or(stderr.len(), |at| stderr[..at].rfind('\n').map_or(0, |n| n + 1));
     stderr[..end].to_string()
+}
+
+/// The version every crate of the workspace has: `[workspace.package]`'s.
+pub fn workspace_version() -> String {
+    let manifest = std::fs::read_to_string(workspace_root().join("Cargo.toml")).expect("workspace manifest");
+    let section = manifest.split("[workspace.package]").nth(1).expect("a [workspace.package] section");
+    let line = section.lines().find(|line| line.starts_with("version")).expect("a version in [workspace.package]");
+    line.split('"').nth(1).expect("a quoted version").to_string()
 }
 
 /// Builds and runs the scratch crate `name` made by `scratch_crate`; panics
