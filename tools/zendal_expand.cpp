@@ -27,6 +27,9 @@
 #elif __has_include(<io.h>)
 #include <io.h>
 #endif
+#if __has_include(<sys/ioctl.h>)
+#include <sys/ioctl.h>
+#endif
 
 #include "proc_macro/source_lexer.hpp"
 #include "proc_macro/utf8.hpp"
@@ -103,6 +106,16 @@ bool is_terminal(std::FILE* stream) {
 #endif
 }
 
+// The width of the terminal standard error is, which cargo hands the
+// compiler for its diagnostics; 0 when it is none or the width is unknown.
+std::size_t terminal_width() {
+#if __has_include(<sys/ioctl.h>) && defined(TIOCGWINSZ)
+  winsize size{};
+  if (is_terminal(stderr) && ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0) return size.ws_col;
+#endif
+  return 0;
+}
+
 // As the compiler decides for `--color=auto`: a terminal, one that can show
 // colour, and no NO_COLOR.
 bool colour_diagnostics(ColourChoice choice) {
@@ -167,19 +180,27 @@ struct Totals {
   bool io_error = false;
 };
 
-void report(Diagnostic diagnostic, std::string_view macro_path, const proc_macro::SourceMap& map, bool colour) {
+// How diagnostics are drawn.
+struct Terminal {
+  bool colour;
+  std::size_t width;
+};
+
+void report(Diagnostic diagnostic, std::string_view macro_path, const proc_macro::SourceMap& map,
+            const Terminal& terminal) {
   if (!macro_path.empty()) {
     diagnostic.children.push_back({"note", "this error originates in the macro `" + std::string(macro_path) +
                                                "` (in Nightly builds, run with -Z macro-backtrace for more info)"});
   }
-  std::cerr << zendal_macros::tools::render(diagnostic, map, colour);
+  std::cerr << zendal_macros::tools::render(diagnostic, map, terminal.colour, terminal.width);
 }
 
-void process(const std::string& name, std::string text, const Options& options, bool colour, Totals& totals) {
+void process(const std::string& name, std::string text, const Options& options, const Terminal& terminal,
+             Totals& totals) {
   proc_macro::SourceMap map(name, std::move(text));
   proc_macro::LexResult lexed = proc_macro::lex(map);
   if (lexed.error) {
-    report({lexed.error->message, {lexed.error->range, {}}, {}, {}}, {}, map, colour);
+    report({lexed.error->message, {lexed.error->range, {}}, {}, {}}, {}, map, terminal);
     totals.diagnostics = true;
     if (options.mode == Mode::Expand) std::cout << map.text();
     return;
@@ -191,10 +212,10 @@ void process(const std::string& name, std::string text, const Options& options, 
     if (outcome.kind == Outcome::Kind::Error) {
       Diagnostic diagnostic{outcome.text, {outcome.range, {}}, {}, {}};
       if (outcome.detail) add_detail(diagnostic, *outcome.detail, map);
-      report(std::move(diagnostic), outcome.originates_in_macro ? invocation.path : "", map, colour);
+      report(std::move(diagnostic), outcome.originates_in_macro ? invocation.path : "", map, terminal);
       totals.diagnostics = true;
     } else if (outcome.kind == Outcome::Kind::Panic) {
-      report({"proc macro panicked: " + outcome.text, {invocation.range, {}}, {}, {}}, invocation.path, map, colour);
+      report({"proc macro panicked: " + outcome.text, {invocation.range, {}}, {}, {}}, invocation.path, map, terminal);
       totals.diagnostics = true;
     }
 
@@ -338,7 +359,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  const bool colour = colour_diagnostics(options.colour);
+  const Terminal terminal{colour_diagnostics(options.colour), terminal_width()};
   for (const std::string& file : files) {
     std::string why;
     std::optional<std::string> text = read_file(file, why);
@@ -347,7 +368,7 @@ int main(int argc, char** argv) {
       totals.io_error = true;
       continue;
     }
-    process(file == "-" ? "<stdin>" : file, std::move(*text), options, colour, totals);
+    process(file == "-" ? "<stdin>" : file, std::move(*text), options, terminal, totals);
   }
   return totals.io_error ? 2 : totals.diagnostics ? 1 : 0;
 }
