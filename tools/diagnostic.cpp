@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <span>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -437,8 +436,8 @@ Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map
     bool short_start = true;
     for (const Annotation& ann : line.annotations) {
       if (ann.kind == Kind::MultilineStart) {
-        const auto before = std::span(shown.chars).first(std::min<std::size_t>(ann.start.file, shown.chars.size()));
-        if (!std::ranges::all_of(before, is_whitespace)) {
+        const auto before = shown.chars.begin() + std::min<std::size_t>(ann.start.file, shown.chars.size());
+        if (!std::all_of(shown.chars.begin(), before, is_whitespace)) {
           short_start = false;
           break;
         }
@@ -493,11 +492,13 @@ Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map
   }
   if (line_len != 0) ++line_len;
 
-  if (std::ranges::all_of(line.annotations, [](const Annotation& a) { return a.kind == Kind::MultilineLine; })) {
+  if (std::all_of(line.annotations.begin(), line.annotations.end(),
+                  [](const Annotation& a) { return a.kind == Kind::MultilineLine; })) {
     return {};
   }
   if (!positions.empty() &&
-      std::ranges::all_of(positions, [](const auto& pa) { return pa.second->kind == Kind::MultilineStart; })) {
+      std::all_of(positions.begin(), positions.end(),
+                  [](const auto& pa) { return pa.second->kind == Kind::MultilineStart; })) {
     // Several ranges starting here: their horizontal lines nest.
     std::size_t max_pos = 0;
     for (const auto& [pos, ann] : positions) max_pos = std::max(max_pos, pos);

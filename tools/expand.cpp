@@ -91,7 +91,8 @@ std::optional<std::size_t> verbatim_value_offset(std::string_view literal, std::
   ++at;
   if (literal.size() <= at + value.size() || literal[at + value.size()] != '"') return std::nullopt;
   const std::string_view text = literal.substr(at, value.size());
-  if (!std::ranges::equal(text, value, [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
+  if (!std::equal(text.begin(), text.end(), value.begin(),
+                  [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; })) {
     return std::nullopt;
   }
   return at;
