@@ -444,4 +444,21 @@ std::string print_group(const Group& group) {
   return print_stream(stream);
 }
 
+// The token model's text forms. They live here, not in token_stream.cpp, so
+// that the proc macro links the model without the printer.
+
+std::string TokenStream::to_string() const { return print_stream(*this); }
+
+std::string Group::to_string() const {
+  if (source_text_ != nullptr) return *source_text_;
+  return print_group(*this);
+}
+
+std::string TokenTree::to_string() const {
+  if (const Group* group = as_group()) return group->to_string();
+  if (const Ident* ident = as_ident()) return ident->to_string();
+  if (const Punct* punct = as_punct()) return punct->to_string();
+  return as_literal()->to_string();
+}
+
 }  // namespace proc_macro

@@ -3,8 +3,6 @@
 #include <new>
 #include <utility>
 
-#include "proc_macro/printer.hpp"
-
 namespace proc_macro {
 
 namespace {
@@ -30,8 +28,7 @@ TokenStream::TokenStream(TokenTree tree) { trees_.push_back(std::move(tree)); }
 
 TokenStream::~TokenStream() {
   auto stream_of = [](TokenTree& tree) -> std::shared_ptr<TokenStream>* {
-    auto* group = std::get_if<Group>(&tree.value_);
-    return group == nullptr ? nullptr : &group->stream_;
+    return tree.kind_ == TokenTree::Kind::Group ? &tree.group_.stream_ : nullptr;
   };
   std::vector<std::shared_ptr<TokenStream>> pending;
   detach_unshared(trees_, pending, stream_of);
@@ -58,8 +55,6 @@ void TokenStream::extend(TokenStream other) {
   for (TokenTree& tree : other.trees_) trees_.push_back(std::move(tree));
 }
 
-std::string TokenStream::to_string() const { return print_stream(*this); }
-
 Group::Group(Delimiter delimiter, TokenStream stream)
     : delimiter_(delimiter), stream_(std::make_shared<TokenStream>(std::move(stream))) {}
 
@@ -69,21 +64,70 @@ void Group::set_source_text(std::string text) {
   source_text_ = std::make_shared<const std::string>(std::move(text));
 }
 
-std::string Group::to_string() const {
-  if (source_text_ != nullptr) return *source_text_;
-  return print_group(*this);
+TokenTree::TokenTree(Group group) : kind_(Kind::Group) { ::new (&group_) Group(std::move(group)); }
+TokenTree::TokenTree(Ident ident) : kind_(Kind::Ident) { ::new (&ident_) Ident(std::move(ident)); }
+TokenTree::TokenTree(Punct punct) noexcept : kind_(Kind::Punct) { ::new (&punct_) Punct(punct); }
+TokenTree::TokenTree(Literal literal) : kind_(Kind::Literal) { ::new (&literal_) Literal(std::move(literal)); }
+
+TokenTree::TokenTree(const TokenTree& other) : kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::Group: ::new (&group_) Group(other.group_); break;
+    case Kind::Ident: ::new (&ident_) Ident(other.ident_); break;
+    case Kind::Punct: ::new (&punct_) Punct(other.punct_); break;
+    case Kind::Literal: ::new (&literal_) Literal(other.literal_); break;
+  }
+}
+
+TokenTree::TokenTree(TokenTree&& other) noexcept : kind_(other.kind_) {
+  switch (kind_) {
+    case Kind::Group: ::new (&group_) Group(std::move(other.group_)); break;
+    case Kind::Ident: ::new (&ident_) Ident(std::move(other.ident_)); break;
+    case Kind::Punct: ::new (&punct_) Punct(other.punct_); break;
+    case Kind::Literal: ::new (&literal_) Literal(std::move(other.literal_)); break;
+  }
+}
+
+TokenTree& TokenTree::operator=(const TokenTree& other) {
+  if (this != &other) *this = TokenTree(other);
+  return *this;
+}
+
+TokenTree& TokenTree::operator=(TokenTree&& other) noexcept {
+  if (this != &other) {
+    destroy();
+    ::new (this) TokenTree(std::move(other));
+  }
+  return *this;
+}
+
+TokenTree::~TokenTree() { destroy(); }
+
+void TokenTree::destroy() noexcept {
+  switch (kind_) {
+    case Kind::Group: group_.~Group(); break;
+    case Kind::Ident: ident_.~Ident(); break;
+    case Kind::Punct: break;
+    case Kind::Literal: literal_.~Literal(); break;
+  }
 }
 
 Span TokenTree::span() const noexcept {
-  return std::visit([](const auto& tree) { return tree.span(); }, value_);
+  switch (kind_) {
+    case Kind::Group: return group_.span();
+    case Kind::Ident: return ident_.span();
+    case Kind::Punct: return punct_.span();
+    case Kind::Literal: return literal_.span();
+  }
+  return Span::call_site();
 }
 
 void TokenTree::set_span(Span span) noexcept {
-  std::visit([span](auto& tree) { tree.set_span(span); }, value_);
-}
-
-std::string TokenTree::to_string() const {
-  return std::visit([](const auto& tree) -> std::string { return tree.to_string(); }, value_);
+  switch (kind_) {
+    case Kind::Group: group_.set_span(span); break;
+    case Kind::Ident: ident_.set_span(span); break;
+    case Kind::Punct: punct_.set_span(span); break;
+    case Kind::Literal: literal_.set_span(span); break;
+  }
 }
 
 }  // namespace proc_macro

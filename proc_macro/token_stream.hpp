@@ -11,7 +11,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "proc_macro/span.hpp"
@@ -42,7 +41,8 @@ class TokenStream {
   // The top-level trees in order, taking them out of the stream.
   std::vector<TokenTree> into_trees() && noexcept;
 
-  // The stream laid out as the compiler prints a token stream.
+  // The stream laid out as the compiler prints a token stream. Defined with
+  // the printer (printer.cpp), as Group's and TokenTree's text forms are.
   std::string to_string() const;
 
  private:
@@ -67,6 +67,8 @@ class Group {
   void set_source_text(std::string text);
   const std::string* source_text() const noexcept { return source_text_.get(); }
 
+  // The source text when present, else the group as the printer lays it out
+  // (printer.cpp).
   std::string to_string() const;
 
  private:
@@ -146,26 +148,45 @@ class Literal {
 
 class TokenTree {
  public:
-  TokenTree(Group group) : value_(std::move(group)) {}
-  TokenTree(Ident ident) : value_(std::move(ident)) {}
-  TokenTree(Punct punct) : value_(punct) {}
-  TokenTree(Literal literal) : value_(std::move(literal)) {}
+  TokenTree(Group group);
+  TokenTree(Ident ident);
+  TokenTree(Punct punct) noexcept;
+  TokenTree(Literal literal);
+  TokenTree(const TokenTree& other);
+  TokenTree(TokenTree&& other) noexcept;
+  TokenTree& operator=(const TokenTree& other);
+  TokenTree& operator=(TokenTree&& other) noexcept;
+  ~TokenTree();
 
-  const Group* as_group() const noexcept { return std::get_if<Group>(&value_); }
-  const Ident* as_ident() const noexcept { return std::get_if<Ident>(&value_); }
-  const Punct* as_punct() const noexcept { return std::get_if<Punct>(&value_); }
-  const Literal* as_literal() const noexcept { return std::get_if<Literal>(&value_); }
+  const Group* as_group() const noexcept { return kind_ == Kind::Group ? &group_ : nullptr; }
+  const Ident* as_ident() const noexcept { return kind_ == Kind::Ident ? &ident_ : nullptr; }
+  const Punct* as_punct() const noexcept { return kind_ == Kind::Punct ? &punct_ : nullptr; }
+  const Literal* as_literal() const noexcept { return kind_ == Kind::Literal ? &literal_ : nullptr; }
 
   Span span() const noexcept;
   // On a group this sets the delimiter span only.
   void set_span(Span span) noexcept;
 
-  // The token as written (a group: as the compiler prints it).
+  // The token as written (a group: as the compiler prints it). Defined with
+  // the printer (printer.cpp), which the proc macro does not link: the macros
+  // print only input tokens, whose groups carry their backend's text.
   std::string to_string() const;
 
  private:
   friend class TokenStream;
-  std::variant<Group, Ident, Punct, Literal> value_;
+  // A tag and a union rather than std::variant, which costs far more to
+  // compile in every file that includes this one. The special members are
+  // defined once, in token_stream.cpp.
+  enum class Kind : std::uint8_t { Group, Ident, Punct, Literal };
+  void destroy() noexcept;
+
+  Kind kind_;
+  union {
+    Group group_;
+    Ident ident_;
+    Punct punct_;
+    Literal literal_;
+  };
 };
 
 // TokenStream's members that need TokenTree complete.

@@ -6,46 +6,34 @@ namespace zendal_macros {
 
 namespace {
 
-// The spans of the variants that store optional ones.
-struct StoredSpans {
-  std::optional<Span> start, end;
-};
-
-template <class V>
-StoredSpans stored_spans(const V& error) {
-  if constexpr (requires { error.span_start; }) {
-    return {error.span_start, error.span_end};
-  } else {
-    return {};
+// An input token as the compiler prints it. Every group of a macro's input
+// carries its backend's text of it (over the bridge, the compiler's own), so
+// no printer is needed.
+std::string input_text(const TokenTree& tree) {
+  if (const proc_macro::Group* group = tree.as_group()) {
+    if (group->source_text() == nullptr) unreachable("a group of the input has no text");
+    return *group->source_text();
   }
+  if (const proc_macro::Ident* ident = tree.as_ident()) return ident->to_string();
+  if (const proc_macro::Punct* punct = tree.as_punct()) return std::string(1, punct->as_char());
+  return tree.as_literal()->to_string();
 }
 
 }  // namespace
 
+Error::Error(UnexpectedToken e)
+    : kind_(Kind::UnexpectedToken), text_(input_text(e.tree)), start_(e.tree.span()), end_(e.tree.span()) {}
+
 std::string Error::to_string() const {
-  struct Message {
-    std::string operator()(const MissingComponent& e) const { return "missing component: " + std::string(e.name); }
-    std::string operator()(const InvalidComponent& e) const {
-      return "invalid component: " + std::string(e.name) + " was " + e.value;
-    }
-    std::string operator()(const ExpectedStringLiteral&) const { return "expected string literal"; }
-    std::string operator()(const UnexpectedToken& e) const { return "unexpected token: " + e.tree.to_string(); }
-    std::string operator()(const UnexpectedEndOfInput&) const { return "unexpected end of input"; }
-    std::string operator()(const Custom& e) const { return std::string(e.text()); }
-  };
-  return std::visit(Message{}, value_);
-}
-
-Span Error::span_start() const {
-  if (const auto* e = get_if<UnexpectedToken>()) return e->tree.span();
-  StoredSpans spans = std::visit([](const auto& e) { return stored_spans(e); }, value_);
-  return spans.start.value_or(Span::mixed_site());
-}
-
-Span Error::span_end() const {
-  if (const auto* e = get_if<UnexpectedToken>()) return e->tree.span();
-  StoredSpans spans = std::visit([](const auto& e) { return stored_spans(e); }, value_);
-  return spans.end.value_or(span_start());
+  switch (kind_) {
+    case Kind::MissingComponent: return "missing component: " + std::string(name_);
+    case Kind::InvalidComponent: return "invalid component: " + std::string(name_) + " was " + std::string(text_.text());
+    case Kind::ExpectedStringLiteral: return "expected string literal";
+    case Kind::UnexpectedToken: return "unexpected token: " + std::string(text_.text());
+    case Kind::UnexpectedEndOfInput: return "unexpected end of input";
+    case Kind::Custom: break;
+  }
+  return std::string(text_.text());
 }
 
 TokenStream Error::to_compile_error() const {

@@ -195,10 +195,9 @@ std::vector<Invocation> find_invocations(const TokenStream& file, const proc_mac
   return found;
 }
 
-Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
-  // The compiler's bridge carries top-level groups with the compiler's text of them.
+TokenStream macro_input(const TokenStream& arguments, const proc_macro::SourceMap& map) {
   TokenStream input;
-  for (const TokenTree& tree : invocation.input) {
+  for (const TokenTree& tree : arguments) {
     const Group* group = tree.as_group();
     std::optional<ByteRange> range = group != nullptr ? map.range(group->span()) : std::nullopt;
     if (!range) {
@@ -209,7 +208,11 @@ Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
     with_text.set_source_text(compiler_text(*group, map.text(), *range));
     input.push(std::move(with_text));
   }
+  return input;
+}
 
+Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
+  TokenStream input = macro_input(invocation.input, map);
   const MacroEntry* entry = find_macro(invocation.macro);
   if (entry == nullptr) return {Outcome::Kind::Panic, "no macro named `" + invocation.macro + "`", {}, false, {}};
   TokenStream output;

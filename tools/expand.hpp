@@ -51,8 +51,12 @@ struct Outcome {
   std::optional<DescriptionDetail> detail = std::nullopt;  // Error of format_description!, inside the description
 };
 
-// Expands one invocation. Top-level groups of the input get the text the
-// compiler prints for them, as the compiler's bridge would carry it.
+// A macro's input as the compiler's bridge hands it over: every top-level
+// group with the text the compiler prints for it (the macros print a group
+// only with that text, in messages).
+proc_macro::TokenStream macro_input(const proc_macro::TokenStream& arguments, const proc_macro::SourceMap& map);
+
+// Expands one invocation, its input made by macro_input.
 Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map);
 
 // The word of `words` nearest to `written` (ASCII case aside), if one is

@@ -25,6 +25,7 @@
 #include "src/time.hpp"
 #include "src/to_tokens.hpp"
 #include "src/utc_datetime.hpp"
+#include "tools/expand.hpp"
 
 namespace zendal_macros {
 
@@ -121,7 +122,7 @@ class Input {
   static TokenStream lex_text(proc_macro::SourceMap& map) {
     proc_macro::LexResult lexed = proc_macro::lex(map);
     if (lexed.error) ADD_FAILURE() << "the test input does not lex: " << lexed.error->message;
-    return std::move(lexed.stream);
+    return tools::macro_input(lexed.stream, map);
   }
 
   proc_macro::SourceMap map_;
