@@ -1,0 +1,563 @@
+//! Compiling C++ sources into a static library from a build script, by the
+//! conventions of the cc crate, without depending on it.
+//!
+//! A build script includes this file with `#[path]` and calls [`build`] with
+//! its [`Library`]: the unity units to compile and the include directories.
+//! Everything that depends only on the environment and the target (which
+//! variables are read, the compiler and its family, every command line) is a
+//! pure function of an [`Env`], so it is unit-tested for every compiler family,
+//! MSVC's included, on any machine (`tests/build_support`). [`build`] is the
+//! only part that runs anything.
+//!
+//! Environment, each variable looked up as the cc crate does (see [`Env::var`]):
+//!
+//! - `CXX`: the compiler, optionally behind a wrapper (`ccache g++`) and with
+//!   leading arguments (`clang++ -stdlib=libc++`); default `c++`, or `cl.exe`
+//!   for an MSVC target.
+//! - `CXXFLAGS`: extra flags, split on whitespace, after ours so they win;
+//!   every form found is appended, the most specific last.
+//! - `AR`: the archiver; default `ar`, or `lib.exe` (`llvm-lib` with clang-cl).
+//! - `CXXSTDLIB`: the C++ standard library to link; empty links none. Default
+//!   `c++` on Apple and the BSDs, none with MSVC, else `stdc++`.
+//! - From cargo: `TARGET`, `HOST`, `OPT_LEVEL`, `DEBUG`, `NUM_JOBS`,
+//!   `CARGO_CFG_TARGET_*`, `OUT_DIR`.
+
+use std::fmt::Write as _;
+use std::path::{Path, PathBuf};
+use std::process::{Command, Output, Stdio};
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+
+/// The build environment: a lookup of variables, so that tests can pass a table.
+pub struct Env<'a> {
+    vars: &'a dyn Fn(&str) -> Option<String>,
+}
+
+impl<'a> Env<'a> {
+    pub fn new(vars: &'a dyn Fn(&str) -> Option<String>) -> Self {
+        Env { vars }
+    }
+
+    fn get(&self, name: &str) -> Option<String> {
+        (self.vars)(name)
+    }
+
+    /// The names under which the cc crate looks for `base`, most specific
+    /// first: `base_<target>`, `base_<target_with_underscores>`, `HOST_base`
+    /// (or `TARGET_base` when cross-compiling), `base`. A proc macro is
+    /// always built for the host, so its build script reads `HOST_base`.
+    pub fn names(&self, base: &str) -> [String; 4] {
+        let target = self.get("TARGET").unwrap_or_default();
+        let kind = if self.get("HOST") == self.get("TARGET") { "HOST" } else { "TARGET" };
+        [
+            format!("{base}_{target}"),
+            format!("{base}_{}", target.replace('-', "_")),
+            format!("{kind}_{base}"),
+            base.to_string(),
+        ]
+    }
+
+    /// The first of `names(base)` that is set.
+    pub fn var(&self, base: &str) -> Option<String> {
+        self.names(base).iter().find_map(|name| self.get(name))
+    }
+
+    /// Every one of `names(base)` that is set, split on whitespace and
+    /// appended, the most specific last (as the cc crate reads flags).
+    pub fn flags(&self, base: &str) -> Vec<String> {
+        let names = self.names(base);
+        names.iter().rev().filter_map(|name| self.get(name)).flat_map(|v| words(&v)).collect()
+    }
+}
+
+fn words(text: &str) -> Vec<String> {
+    text.split_whitespace().map(String::from).collect()
+}
+
+/// What the target asks of the build, read from cargo's variables.
+#[derive(Debug, Clone, PartialEq, Eq)]
+pub struct Target {
+    pub triple: String,
+    pub msvc: bool,
+    pub apple: bool,
+    pub windows: bool,
+    /// The C++ standard library cc links by default on this OS is libc++.
+    pub libcxx: bool,
+    pub crt_static: bool,
+}
+
+impl Target {
+    pub fn from_env(env: &Env) -> Target {
+        let get = |name: &str| env.get(name).unwrap_or_default();
+        let os = get("CARGO_CFG_TARGET_OS");
+        Target {
+            triple: get("TARGET"),
+            msvc: get("CARGO_CFG_TARGET_ENV") == "msvc",
+            apple: get("CARGO_CFG_TARGET_VENDOR") == "apple",
+            windows: os == "windows",
+            libcxx: matches!(os.as_str(), "macos" | "ios" | "tvos" | "watchos" | "visionos" | "freebsd" | "openbsd"),
+            crt_static: get("CARGO_CFG_TARGET_FEATURE").split(',').any(|f| f == "crt-static"),
+        }
+    }
+}
+
+/// A program to run: an optional wrapper (a compiler cache), the program,
+/// and arguments that come with it.
+#[derive(Debug, Clone, PartialEq, Eq)]
+pub struct Tool {
+    pub wrapper: Option<String>,
+    pub program: String,
+    pub args: Vec<String>,
+}
+
+impl Tool {
+    /// Reads a variable's value as the cc crate does: an existing path as a
+    /// whole (it may hold spaces), otherwise words, the first one a wrapper
+    /// when it names a known compiler cache.
+    pub fn parse(value: &str, exists: &dyn Fn(&str) -> bool) -> Option<Tool> {
+        let value = value.trim();
+        if value.is_empty() {
+            return None;
+        }
+        if exists(value) {
+            return Some(Tool { wrapper: None, program: value.to_string(), args: Vec::new() });
+        }
+        let mut parts = words(value).into_iter();
+        let first = parts.next()?;
+        if KNOWN_WRAPPERS.contains(&stem(&first).as_str()) {
+            if let Some(program) = parts.next() {
+                return Some(Tool { wrapper: Some(first), program, args: parts.collect() });
+            }
+        }
+        Some(Tool { wrapper: None, program: first, args: parts.collect() })
+    }
+
+    fn named(program: &str) -> Tool {
+        Tool { wrapper: None, program: program.to_string(), args: Vec::new() }
+    }
+
+    /// The command line: wrapper, program, its own arguments, then `args`.
+    pub fn command_line(&self, args: &[String]) -> Vec<String> {
+        self.wrapper.iter().chain([&self.program]).chain(&self.args).chain(args).cloned().collect()
+    }
+}
+
+const KNOWN_WRAPPERS: &[&str] = &["ccache", "distcc", "sccache", "icecc", "cachepot", "buildcache"];
+
+/// A program's file name without directory or extension, lower-cased:
+/// `C:\VC\bin\CL.EXE` is `cl`.
+fn stem(program: &str) -> String {
+    let name = program.rsplit(['/', '\\']).next().unwrap_or(program);
+    let name = name.strip_suffix(".exe").or_else(|| name.strip_suffix(".EXE")).unwrap_or(name);
+    name.to_ascii_lowercase()
+}
+
+/// The compiler: `CXX` in any of its forms, else the target's default.
+/// Returns the tool and the variable it came from (for messages).
+pub fn compiler(env: &Env, target: &Target, exists: &dyn Fn(&str) -> bool) -> (Tool, String) {
+    for name in env.names("CXX") {
+        if let Some(tool) = env.get(&name).and_then(|value| Tool::parse(&value, exists)) {
+            return (tool, name);
+        }
+    }
+    (Tool::named(if target.msvc { "cl.exe" } else { "c++" }), "CXX".to_string())
+}
+
+/// The two command-line dialects: gcc's (gcc, clang, Apple clang) and cl's.
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub enum Dialect {
+    Gnu,
+    Msvc,
+}
+
+impl Dialect {
+    /// The dialect a compiler speaks, from its name: `cl` and `clang-cl`
+    /// speak cl's, anything else gcc's.
+    pub fn of(tool: &Tool) -> Dialect {
+        let name = stem(&tool.program);
+        if name == "cl" || name.ends_with("clang-cl") || name.starts_with("clang-cl-") {
+            Dialect::Msvc
+        } else {
+            Dialect::Gnu
+        }
+    }
+}
+
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub enum Family {
+    Gcc,
+    Clang,
+    AppleClang,
+    Msvc,
+    ClangCl,
+}
+
+impl Family {
+    pub fn dialect(self) -> Dialect {
+        match self {
+            Family::Msvc | Family::ClangCl => Dialect::Msvc,
+            _ => Dialect::Gnu,
+        }
+    }
+}
+
+/// A file that, preprocessed in C++20 mode, names the compiler family and
+/// whether C++20 is on: one `zendal-probe FAMILY CPLUSPLUS` line.
+pub const PROBE_SOURCE: &str = "\
+#if defined(_MSC_VER) && defined(__clang__)
+zendal-probe clang-cl _MSVC_LANG
+#elif defined(_MSC_VER)
+zendal-probe msvc _MSVC_LANG
+#elif defined(__clang__) && defined(__apple_build_version__)
+zendal-probe apple-clang __cplusplus
+#elif defined(__clang__)
+zendal-probe clang __cplusplus
+#elif defined(__GNUC__)
+zendal-probe gcc __cplusplus
+#else
+zendal-probe unknown __cplusplus
+#endif
+";
+
+/// The arguments that preprocess `probe` to standard output with C++20 on.
+pub fn probe_args(dialect: Dialect, probe: &Path) -> Vec<String> {
+    let probe = probe.display().to_string();
+    match dialect {
+        Dialect::Gnu => vec!["-std=c++20".into(), "-E".into(), probe],
+        Dialect::Msvc => vec!["/nologo".into(), "/std:c++20".into(), "/EP".into(), probe],
+    }
+}
+
+/// Why a compiler cannot build the library, read from the probe.
+#[derive(Debug, Clone, PartialEq, Eq)]
+pub enum ProbeError {
+    /// The probe did not print its line (the compiler rejected the flags).
+    NoAnswer,
+    Unknown,
+    /// Preprocessed with C++20 requested, the language version was older.
+    NotCxx20(u64),
+}
+
+/// Reads the probe's output.
+pub fn parse_probe(output: &str) -> Result<Family, ProbeError> {
+    let line = output.lines().find_map(|line| line.trim().strip_prefix("zendal-probe ")).ok_or(ProbeError::NoAnswer)?;
+    let mut parts = line.split_whitespace();
+    let family = match parts.next() {
+        Some("gcc") => Family::Gcc,
+        Some("clang") => Family::Clang,
+        Some("apple-clang") => Family::AppleClang,
+        Some("msvc") => Family::Msvc,
+        Some("clang-cl") => Family::ClangCl,
+        _ => return Err(ProbeError::Unknown),
+    };
+    let version: u64 = parts.next().unwrap_or("").trim_end_matches('L').parse().map_err(|_| ProbeError::NoAnswer)?;
+    // gcc 10 gives 201709 with -std=c++20; anything past C++17 is C++20 mode.
+    if version <= 201703 {
+        return Err(ProbeError::NotCxx20(version));
+    }
+    Ok(family)
+}
+
+/// How the library is compiled, from cargo's profile variables.
+#[derive(Debug, Clone, PartialEq, Eq)]
+pub struct Profile {
+    /// `OPT_LEVEL`: 0, 1, 2, 3, s or z.
+    pub opt_level: String,
+    /// `DEBUG`: whether the profile has debug information.
+    pub debug: bool,
+}
+
+impl Profile {
+    pub fn from_env(env: &Env) -> Profile {
+        Profile {
+            opt_level: env.get("OPT_LEVEL").unwrap_or_else(|| "0".into()),
+            debug: env.get("DEBUG").is_some_and(|d| d != "false" && d != "0" && d != "none"),
+        }
+    }
+}
+
+/// The flags every source is compiled with, before `CXXFLAGS`.
+pub fn compile_flags(family: Family, target: &Target, profile: &Profile, include_dirs: &[PathBuf]) -> Vec<String> {
+    let mut flags: Vec<String> = Vec::new();
+    let opt = profile.opt_level.as_str();
+    match family.dialect() {
+        Dialect::Gnu => {
+            flags.extend(["-std=c++20", "-Wall", "-Wextra", "-ffunction-sections", "-fdata-sections"].map(String::from));
+            if !target.windows {
+                flags.push("-fPIC".into());
+                flags.push("-fvisibility=hidden".into());
+            }
+            if family == Family::AppleClang {
+                flags.push("-stdlib=libc++".into());
+            }
+            flags.push(match opt {
+                "0" => "-O0".into(),
+                "s" => "-Os".into(),
+                // gcc has no -Oz before gcc 12; -Os is its smallest.
+                "z" if family == Family::Gcc => "-Os".into(),
+                level => format!("-O{level}"),
+            });
+            if profile.debug {
+                flags.push("-g".into());
+            }
+            flags.extend(include_dirs.iter().map(|dir| format!("-I{}", dir.display())));
+        }
+        Dialect::Msvc => {
+            flags.extend(["/nologo", "/std:c++20", "/EHsc", "/utf-8", "/W3"].map(String::from));
+            // Rust links the C runtime dynamically unless crt-static is on;
+            // both sides must agree.
+            flags.push(if target.crt_static { "/MT" } else { "/MD" }.into());
+            flags.push(
+                match opt {
+                    "0" => "/Od",
+                    "1" | "s" | "z" => "/O1",
+                    _ => "/O2",
+                }
+                .into(),
+            );
+            if profile.debug {
+                flags.push("/Z7".into());
+            }
+            flags.extend(include_dirs.iter().map(|dir| format!("/I{}", dir.display())));
+        }
+    }
+    flags
+}
+
+/// The arguments that compile `source` into `object`, after the flags.
+pub fn compile_args(dialect: Dialect, source: &Path, object: &Path) -> Vec<String> {
+    match dialect {
+        Dialect::Gnu => vec!["-c".into(), source.display().to_string(), "-o".into(), object.display().to_string()],
+        Dialect::Msvc => vec!["/c".into(), source.display().to_string(), format!("/Fo{}", object.display())],
+    }
+}
+
+/// The archiver: `AR` in any of its forms, else the family's.
+pub fn archiver(env: &Env, family: Family, exists: &dyn Fn(&str) -> bool) -> Tool {
+    env.var("AR").and_then(|value| Tool::parse(&value, exists)).unwrap_or_else(|| {
+        Tool::named(match family {
+            Family::Msvc => "lib.exe",
+            Family::ClangCl => "llvm-lib",
+            _ => "ar",
+        })
+    })
+}
+
+/// The arguments that archive `objects` into `archive`.
+pub fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]) -> Vec<String> {
+    let objects = objects.iter().map(|o| o.display().to_string());
+    match dialect {
+        Dialect::Gnu => ["crs".to_string(), archive.display().to_string()].into_iter().chain(objects).collect(),
+        Dialect::Msvc => ["/nologo".to_string(), format!("/OUT:{}", archive.display())].into_iter().chain(objects).collect(),
+    }
+}
+
+/// The file names of an object and of the archive named `name`.
+pub fn object_file(dialect: Dialect, unit: &str) -> String {
+    match dialect {
+        Dialect::Gnu => format!("{unit}.o"),
+        Dialect::Msvc => format!("{unit}.obj"),
+    }
+}
+
+pub fn archive_file(dialect: Dialect, name: &str) -> String {
+    match dialect {
+        Dialect::Gnu => format!("lib{name}.a"),
+        Dialect::Msvc => format!("{name}.lib"),
+    }
+}
+
+/// The C++ standard library to link, if any: `CXXSTDLIB` (empty for none),
+/// else none with MSVC (its runtime brings it), libc++ where the platform's
+/// compiler uses it, libstdc++ elsewhere.
+pub fn stdlib(env: &Env, target: &Target) -> Option<String> {
+    if let Some(value) = env.var("CXXSTDLIB") {
+        return Some(value.trim().to_string()).filter(|v| !v.is_empty());
+    }
+    if target.msvc {
+        None
+    } else if target.libcxx {
+        Some("c++".into())
+    } else {
+        Some("stdc++".into())
+    }
+}
+
+/// How many compilers may run at once: `NUM_JOBS`, at least one.
+pub fn jobs(env: &Env) -> usize {
+    env.get("NUM_JOBS").and_then(|n| n.parse().ok()).unwrap_or(1).max(1)
+}
+
+/// A unity unit: one translation unit that includes `sources` in order.
+pub struct Unit {
+    pub name: String,
+    pub sources: Vec<PathBuf>,
+}
+
+/// What to build: `lib<name>.a` (or `<name>.lib`) from `units`.
+pub struct Library {
+    pub name: String,
+    pub units: Vec<Unit>,
+    pub include_dirs: Vec<PathBuf>,
+}
+
+/// The text of a unity unit: one `#include` per source.
+pub fn unit_text(unit: &Unit) -> String {
+    let mut text = String::new();
+    for source in &unit.sources {
+        // Forward slashes work with every compiler and need no escaping.
+        let _ = writeln!(text, "#include \"{}\"", source.display().to_string().replace('\\', "/"));
+    }
+    text
+}
+
+/// Reads unity units from `manifest`: a `[name]` line starts a unit, every
+/// other non-empty line not starting with `#` is a source path relative to
+/// `root`.
+pub fn read_units(manifest: &str, root: &Path) -> Result<Vec<Unit>, String> {
+    let mut units: Vec<Unit> = Vec::new();
+    for line in manifest.lines().map(str::trim).filter(|l| !l.is_empty() && !l.starts_with('#')) {
+        if let Some(name) = line.strip_prefix('[').and_then(|l| l.strip_suffix(']')) {
+            units.push(Unit { name: name.to_string(), sources: Vec::new() });
+        } else if let Some(unit) = units.last_mut() {
+            unit.sources.push(root.join(line));
+        } else {
+            return Err(format!("`{line}` comes before any [unit]"));
+        }
+    }
+    Ok(units)
+}
+
+/// Compiles and archives `library` into `OUT_DIR` and tells cargo to link it
+/// and the C++ standard library. Failures end the build script with a
+/// message; warnings become `cargo:warning=` lines.
+pub fn build(library: &Library) {
+    let vars = |name: &str| std::env::var(name).ok();
+    let env = Env::new(&vars);
+    let exists = |path: &str| Path::new(path).is_file();
+    let target = Target::from_env(&env);
+    let out_dir = PathBuf::from(env.get("OUT_DIR").expect("OUT_DIR is set by cargo"));
+    for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        for name in env.names(base) {
+            println!("cargo:rerun-if-env-changed={name}");
+        }
+    }
+
+    let (cxx, cxx_var) = compiler(&env, &target, &exists);
+    let family = detect(&cxx, &cxx_var, &out_dir);
+    let dialect = family.dialect();
+    let mut flags = compile_flags(family, &target, &Profile::from_env(&env), &library.include_dirs);
+    flags.extend(env.flags("CXXFLAGS"));
+
+    let mut jobs_list = Vec::new();
+    for unit in &library.units {
+        let source = out_dir.join(format!("{}.cpp", unit.name));
+        write_if_changed(&source, &unit_text(unit));
+        let object = out_dir.join(object_file(dialect, &unit.name));
+        let mut args = flags.clone();
+        args.extend(compile_args(dialect, &source, &object));
+        jobs_list.push((cxx.command_line(&args), object));
+    }
+    run_all(&jobs_list, jobs(&env));
+
+    let archive = out_dir.join(archive_file(dialect, &library.name));
+    let _ = std::fs::remove_file(&archive);
+    let objects: Vec<PathBuf> = jobs_list.into_iter().map(|(_, object)| object).collect();
+    let ar = archiver(&env, family, &exists);
+    let line = ar.command_line(&archive_args(dialect, &archive, &objects));
+    if let Err(failure) = run(&line) {
+        fail(&failure);
+    }
+
+    println!("cargo:rustc-link-search=native={}", out_dir.display());
+    println!("cargo:rustc-link-lib=static={}", library.name);
+    if let Some(lib) = stdlib(&env, &target) {
+        println!("cargo:rustc-link-lib=dylib={lib}");
+    }
+}
+
+/// Runs the probe; a compiler that is missing, fails, or lacks C++20 ends
+/// the build with one line that names the variable to set.
+fn detect(cxx: &Tool, var: &str, out_dir: &Path) -> Family {
+    let probe = out_dir.join("zendal_probe.cpp");
+    write_if_changed(&probe, PROBE_SOURCE);
+    let line = cxx.command_line(&probe_args(Dialect::of(cxx), &probe));
+    let install = "install a C++20 compiler (g++ 10 or later, clang++ 10 or later, or Visual Studio 2019 16.11 or later) \
+                   or set CXX to one";
+    let output = match spawn(&line) {
+        Ok(output) => output,
+        Err(e) => fail(&format!("C++ compiler `{}` (from {var}) cannot be run: {e}; {install}", line.join(" "))),
+    };
+    match parse_probe(&String::from_utf8_lossy(&output.stdout)) {
+        Ok(family) => family,
+        Err(ProbeError::NotCxx20(version)) => fail(&format!(
+            "C++ compiler `{}` (from {var}) supports C++ only up to {version}, not C++20; {install}",
+            cxx.program
+        )),
+        Err(_) => fail(&format!(
+            "C++ compiler `{}` (from {var}) cannot compile C++20 ({}); {install}",
+            cxx.program,
+            first_line(&output)
+        )),
+    }
+}
+
+fn first_line(output: &Output) -> String {
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    stderr.lines().find(|l| !l.trim().is_empty()).unwrap_or("no output").trim().to_string()
+}
+
+/// Runs the compile commands, `jobs` at a time; reports every failure together.
+fn run_all(commands: &[(Vec<String>, PathBuf)], jobs: usize) {
+    let next = AtomicUsize::new(0);
+    let failures = Mutex::new(Vec::new());
+    std::thread::scope(|scope| {
+        for _ in 0..jobs.min(commands.len()) {
+            scope.spawn(|| {
+                while let Some((line, _)) = commands.get(next.fetch_add(1, Ordering::Relaxed)) {
+                    if let Err(failure) = run(line) {
+                        failures.lock().unwrap().push(failure);
+                    }
+                }
+            });
+        }
+    });
+    let failures = failures.into_inner().unwrap();
+    if !failures.is_empty() {
+        fail(&failures.join("\n"));
+    }
+}
+
+/// Runs one command. On success its diagnostics become cargo warnings; on
+/// failure they are the error.
+fn run(line: &[String]) -> Result<(), String> {
+    let output = spawn(line).map_err(|e| format!("cannot run `{}`: {e}", line[0]))?;
+    let text = String::from_utf8_lossy(&output.stderr).into_owned() + &String::from_utf8_lossy(&output.stdout);
+    if !output.status.success() {
+        return Err(format!("`{}` failed ({}):\n{text}", line.join(" "), output.status));
+    }
+    // cl prints the name of each file it compiles; that is not a warning.
+    for diagnostic in text.lines().filter(|l| !l.trim().is_empty() && !l.trim().ends_with(".cpp")) {
+        println!("cargo:warning={diagnostic}");
+    }
+    Ok(())
+}
+
+fn spawn(line: &[String]) -> std::io::Result<Output> {
+    Command::new(&line[0]).args(&line[1..]).stdin(Stdio::null()).output()
+}
+
+fn write_if_changed(path: &Path, text: &str) {
+    // Rewritten only when changed, so the compiler's inputs keep their times.
+    if std::fs::read_to_string(path).ok().as_deref() != Some(text) {
+        if let Err(e) = std::fs::write(path, text) {
+            fail(&format!("cannot write {}: {e}", path.display()));
+        }
+    }
+}
+
+/// Ends the build script with `message` as its error.
+fn fail(message: &str) -> ! {
+    eprintln!("error: {message}");
+    std::process::exit(1);
+}
