@@ -33,6 +33,23 @@ constexpr std::string_view unbalanced_escaped_bracket =
 
 }  // namespace
 
+Item Item::literal(Spanned<Bytes> text) { return {Kind::Literal, text, {}, {}, text.span.start, text.span.end}; }
+Item Item::escaped_bracket(Location first, Location second) {
+  return {Kind::EscapedBracket, {{}, first.to(second)}, {}, {}, first, second};
+}
+Item Item::component(Spanned<Bytes> name, std::vector<Modifier> modifiers) {
+  return {Kind::Component, name, std::move(modifiers), {}, name.span.start, name.span.end};
+}
+Item Item::optional(Location opening_bracket, NestedFormatDescription nested, Location closing_bracket) {
+  std::vector<NestedFormatDescription> one;
+  one.push_back(std::move(nested));
+  return {Kind::Optional, {{}, opening_bracket.to(closing_bracket)}, {}, std::move(one), opening_bracket, closing_bracket};
+}
+Item Item::first(Location opening_bracket, std::vector<NestedFormatDescription> alternatives, Location closing_bracket) {
+  return {Kind::First,   {{}, opening_bracket.to(closing_bracket)}, {}, std::move(alternatives), opening_bracket,
+          closing_bracket};
+}
+
 std::optional<StageResult<Item>> Parser::next() { return parse_item(false, 0); }
 
 // item ::= literal | '[[' (version 1) | '[' component
@@ -45,23 +62,19 @@ std::optional<StageResult<Item>> Parser::parse_item(bool nested, std::size_t dep
   if (!next->ok()) return std::move(next->error());
   Token& token = next->value();
 
-  if (const auto* literal = std::get_if<Token::Literal>(&token.value)) {
-    if (nested) return literal->value.span.error(unbalanced_escaped_bracket);
-    return Item{Item::Literal{literal->value}};
+  if (token.kind == Token::Kind::Literal) {
+    if (nested) return token.value.span.error(unbalanced_escaped_bracket);
+    return Item::literal(token.value);
   }
-  if (const auto* part = std::get_if<Token::ComponentPart>(&token.value)) {
+  if (token.kind == Token::Kind::ComponentPart) {
     if (!nested) unreachable("component part should not be present outside brackets");
-    return Item{Item::Literal{part->value}};
+    return Item::literal(token.value);
   }
-  const auto& bracket = std::get<Token::Bracket>(token.value);
-  if (bracket.kind == BracketKind::Closing) unreachable("closing bracket should not be present here");
+  if (token.bracket_kind == BracketKind::Closing) unreachable("closing bracket should not be present here");
   if (version_ == FormatDescriptionVersion::V1) {
-    if (auto second = lexed_.next_if_opening_bracket()) {
-      unused(*second);
-      return Item{Item::EscapedBracket{}};
-    }
+    if (auto second = lexed_.next_if_opening_bracket()) return Item::escaped_bracket(token.location, *second);
   }
-  return parse_component(bracket.location, depth + 1);
+  return parse_component(token.location, depth + 1);
 }
 
 // component ::= whitespace? name ( optional | first | modifiers ) ']'
@@ -82,7 +95,7 @@ StageResult<Item> Parser::parse_optional(Location opening_bracket, const Spanned
   if (!nested) return std::move(nested.error());
   const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
   if (!closing_bracket) return opening_bracket.error("unclosed bracket");
-  return Item{Item::Optional{opening_bracket, std::move(nested.value()), *closing_bracket}};
+  return Item::optional(opening_bracket, std::move(nested.value()), *closing_bracket);
 }
 
 // first ::= 'first' whitespace nested* ']'
@@ -99,7 +112,7 @@ StageResult<Item> Parser::parse_first(Location opening_bracket, const Spanned<By
   }
   const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
   if (!closing_bracket) return opening_bracket.error("unclosed bracket");
-  return Item{Item::First{opening_bracket, std::move(alternatives), *closing_bracket}};
+  return Item::first(opening_bracket, std::move(alternatives), *closing_bracket);
 }
 
 // modifiers ::= ( whitespace key ':' value )* whitespace?
@@ -122,7 +135,7 @@ StageResult<Item> Parser::parse_modifiers(Location opening_bracket, Spanned<Byte
   const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
   if (!closing_bracket) return opening_bracket.error("unclosed bracket");
   unused(*closing_bracket);
-  return Item{Item::Component{name, std::move(modifiers)}};
+  return Item::component(name, std::move(modifiers));
 }
 
 // nested ::= '[' item* ']' whitespace?

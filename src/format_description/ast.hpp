@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <variant>
 #include <vector>
 
 #include "src/format_description/lexer.hpp"
@@ -29,31 +28,32 @@ struct Modifier {
 };
 
 struct Item {
-  // Text outside brackets; inside a nested description, any text.
-  struct Literal {
-    Spanned<Bytes> value;
-  };
-  // Version 1's `[[`: a literal `[`.
-  struct EscapedBracket {};
-  // `[name key:value ...]`
-  struct Component {
-    Spanned<Bytes> name;
-    std::vector<Modifier> modifiers;
-  };
-  // `[optional [...]]`
-  struct Optional {
-    Location opening_bracket;
-    NestedFormatDescription nested_format_description;
-    Location closing_bracket;
-  };
-  // `[first [...] [...] ...]`
-  struct First {
-    Location opening_bracket;
-    std::vector<NestedFormatDescription> nested_format_descriptions;
-    Location closing_bracket;
+  enum class Kind : std::uint8_t {
+    // Text outside brackets; inside a nested description, any text.
+    Literal,
+    // Version 1's `[[`: a literal `[`.
+    EscapedBracket,
+    // `[name key:value ...]`
+    Component,
+    // `[optional [...]]`
+    Optional,
+    // `[first [...] [...] ...]`
+    First,
   };
 
-  std::variant<Literal, EscapedBracket, Component, Optional, First> value;
+  static Item literal(Spanned<Bytes> text);
+  static Item escaped_bracket(Location first, Location second);
+  static Item component(Spanned<Bytes> name, std::vector<Modifier> modifiers);
+  static Item optional(Location opening_bracket, NestedFormatDescription nested, Location closing_bracket);
+  static Item first(Location opening_bracket, std::vector<NestedFormatDescription> alternatives,
+                    Location closing_bracket);
+
+  Kind kind;
+  Spanned<Bytes> text;                          // Literal: the text; Component: the name
+  std::vector<Modifier> modifiers;              // Component
+  std::vector<NestedFormatDescription> nested;  // Optional: exactly one; First: one per alternative
+  // Optional and First: their outer brackets; otherwise where the item starts and ends.
+  Location opening_bracket, closing_bracket;
 };
 
 // The top-level items of one description, parsed one per request.

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
-#include <memory>
 #include <span>
 
 #include "src/error.hpp"
@@ -263,34 +262,28 @@ StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const std:
 }  // namespace
 
 StageResult<Item> Item::from_ast(ast::Item item) {
-  struct Convert {
-    StageResult<Item> operator()(ast::Item::Literal& literal) const { return Item{Item::Literal{literal.value.value}}; }
-    StageResult<Item> operator()(ast::Item::EscapedBracket&) const {
+  switch (item.kind) {
+    case ast::Item::Kind::Literal: return Item{Kind::Literal, item.text.value, {}, {}};
+    case ast::Item::Kind::EscapedBracket: {
       static constexpr std::uint8_t bracket[] = {'['};
-      return Item{Item::Literal{Bytes(bracket)}};
+      return Item{Kind::Literal, Bytes(bracket), {}, {}};
     }
-    StageResult<Item> operator()(ast::Item::Component& component) const {
-      StageResult<format_item::Component> resolved = component_from_ast(component.name, component.modifiers);
+    case ast::Item::Kind::Component: {
+      StageResult<format_item::Component> resolved = component_from_ast(item.text, item.modifiers);
       if (!resolved) return std::move(resolved.error());
-      return Item{std::move(resolved.value())};
+      return Item{Kind::Component, {}, resolved.value(), {}};
     }
-    StageResult<Item> operator()(ast::Item::Optional& optional) const {
-      StageResult<std::vector<Item>> items = items_from_ast(std::move(optional.nested_format_description.items));
-      if (!items) return std::move(items.error());
-      return Item{Item::Optional{std::move(items.value())}};
-    }
-    StageResult<Item> operator()(ast::Item::First& first) const {
-      std::vector<std::vector<Item>> alternatives;
-      alternatives.reserve(first.nested_format_descriptions.size());
-      for (ast::NestedFormatDescription& nested : first.nested_format_descriptions) {
-        StageResult<std::vector<Item>> items = items_from_ast(std::move(nested.items));
-        if (!items) return std::move(items.error());
-        alternatives.push_back(std::move(items.value()));
-      }
-      return Item{Item::First{std::move(alternatives)}};
-    }
-  };
-  return std::visit(Convert{}, item.value);
+    case ast::Item::Kind::Optional:
+    case ast::Item::Kind::First: break;
+  }
+  std::vector<std::vector<Item>> alternatives;
+  alternatives.reserve(item.nested.size());
+  for (ast::NestedFormatDescription& nested : item.nested) {
+    StageResult<std::vector<Item>> items = items_from_ast(std::move(nested.items));
+    if (!items) return std::move(items.error());
+    alternatives.push_back(std::move(items.value()));
+  }
+  return Item{item.kind == ast::Item::Kind::Optional ? Kind::Optional : Kind::First, {}, {}, std::move(alternatives)};
 }
 
 std::optional<StageResult<Item>> Resolver::next() {
@@ -325,22 +318,17 @@ emitted::Component to_emitted(const Component& component) {
 
 emitted::OwnedFormatItem into_owned(Item item) {
   using emitted::OwnedFormatItem;
-  struct Convert {
-    OwnedFormatItem operator()(Item::Literal& literal) const {
-      return {OwnedFormatItem::Literal{{literal.bytes.begin(), literal.bytes.end()}}};
-    }
-    OwnedFormatItem operator()(Component& component) const { return {to_emitted(component)}; }
-    OwnedFormatItem operator()(Item::Optional& optional) const {
-      return {OwnedFormatItem::Optional{std::make_unique<OwnedFormatItem>(into_owned(std::move(optional.items)))}};
-    }
-    OwnedFormatItem operator()(Item::First& first) const {
-      std::vector<OwnedFormatItem> alternatives;
-      alternatives.reserve(first.alternatives.size());
-      for (std::vector<Item>& alternative : first.alternatives) alternatives.push_back(into_owned(std::move(alternative)));
-      return {OwnedFormatItem::First{std::move(alternatives)}};
-    }
-  };
-  return std::visit(Convert{}, item.value);
+  switch (item.kind) {
+    case Item::Kind::Literal: return {OwnedFormatItem::Kind::Literal, {item.bytes.begin(), item.bytes.end()}, {}, {}};
+    case Item::Kind::Component: return {OwnedFormatItem::Kind::Component, {}, to_emitted(item.component), {}};
+    case Item::Kind::Optional:
+    case Item::Kind::First: break;
+  }
+  std::vector<OwnedFormatItem> converted;
+  converted.reserve(item.alternatives.size());
+  for (std::vector<Item>& alternative : item.alternatives) converted.push_back(into_owned(std::move(alternative)));
+  const auto kind = item.kind == Item::Kind::Optional ? OwnedFormatItem::Kind::Optional : OwnedFormatItem::Kind::First;
+  return {kind, {}, {}, std::move(converted)};
 }
 
 emitted::OwnedFormatItem into_owned(std::vector<Item> items) {
@@ -348,7 +336,7 @@ emitted::OwnedFormatItem into_owned(std::vector<Item> items) {
   std::vector<emitted::OwnedFormatItem> converted;
   converted.reserve(items.size());
   for (Item& item : items) converted.push_back(into_owned(std::move(item)));
-  return {emitted::OwnedFormatItem::Compound{std::move(converted)}};
+  return {emitted::OwnedFormatItem::Kind::Compound, {}, {}, std::move(converted)};
 }
 
 }  // namespace zendal_macros::format_description::format_item

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "src/format_description/ast.hpp"
@@ -37,18 +36,12 @@ struct Component {
 // ---- Items ----------------------------------------------------------------
 
 struct Item {
-  // A view of the decoded description, which outlives every item.
-  struct Literal {
-    Bytes bytes;
-  };
-  struct Optional {
-    std::vector<Item> items;
-  };
-  struct First {
-    std::vector<std::vector<Item>> alternatives;
-  };
+  enum class Kind : std::uint8_t { Literal, Component, Optional, First };
 
-  std::variant<Literal, Component, Optional, First> value;
+  Kind kind;
+  Bytes bytes;                                   // Literal: a view of the decoded description, which outlives every item
+  Component component{};                         // Component
+  std::vector<std::vector<Item>> alternatives;  // Optional: its items, as one list; First: a list per alternative
 
   // The first failure in written order is the result.
   static StageResult<Item> from_ast(ast::Item item);

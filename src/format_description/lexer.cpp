@@ -19,7 +19,7 @@ std::optional<StageResult<Token>> Lexer::next() {
   if (pending_bracket_) {
     const Location second = *pending_bracket_;
     pending_bracket_.reset();
-    return Token{Token::Bracket{BracketKind::Opening, second}};
+    return Token::bracket(BracketKind::Opening, second);
   }
   if (position_ >= bytes_.size()) return std::nullopt;
 
@@ -28,7 +28,7 @@ std::optional<StageResult<Token>> Lexer::next() {
   if (byte == '\\' && version_ == FormatDescriptionVersion::V2) return escape();
   if (byte == ']' && depth_ > 0) {
     --depth_;
-    return Token{Token::Bracket{BracketKind::Closing, location(position_++)}};
+    return Token::bracket(BracketKind::Closing, location(position_++));
   }
   return depth_ == 0 ? literal_run() : component_part_run();
 }
@@ -43,7 +43,7 @@ StageResult<Token> Lexer::opening_bracket() {
     ++depth_;
     ++position_;
   }
-  return Token{Token::Bracket{BracketKind::Opening, first}};
+  return Token::bracket(BracketKind::Opening, first);
 }
 
 // version 2: '\' ( '[' | ']' | '\' )
@@ -60,8 +60,8 @@ StageResult<Token> Lexer::escape() {
   }
   position_ += 2;
   const Spanned<Bytes> value = spanned(bytes_.subspan(backslash + 1, 1), location(backslash).to(location(backslash + 1)));
-  if (depth_ == 0) return Token{Token::Literal{value}};
-  return Token{Token::ComponentPart{ComponentKind::NotWhitespace, value}};
+  if (depth_ == 0) return Token::literal(value);
+  return Token::component_part(ComponentKind::NotWhitespace, value);
 }
 
 // text outside brackets, up to '[' (and in version 2 '\')
@@ -73,7 +73,7 @@ Token Lexer::literal_run() {
     ++end;
   }
   position_ = end;
-  return Token{Token::Literal{run(first, end)}};
+  return Token::literal(run(first, end));
 }
 
 // text inside brackets, up to '[', ']', '\' or a change between whitespace and not
@@ -86,8 +86,7 @@ Token Lexer::component_part_run() {
     ++end;
   }
   position_ = end;
-  return Token{Token::ComponentPart{whitespace ? ComponentKind::Whitespace : ComponentKind::NotWhitespace,
-                                    run(first, end)}};
+  return Token::component_part(whitespace ? ComponentKind::Whitespace : ComponentKind::NotWhitespace, run(first, end));
 }
 
 const std::optional<StageResult<Token>>& Lexed::peek() {
@@ -112,17 +111,15 @@ const Token* Lexed::peek_token() {
 std::optional<Location> Lexed::peek_closing_bracket() {
   const Token* token = peek_token();
   if (token == nullptr) return std::nullopt;
-  const auto* bracket = std::get_if<Token::Bracket>(&token->value);
-  if (bracket == nullptr || bracket->kind != BracketKind::Closing) return std::nullopt;
-  return bracket->location;
+  if (token->kind != Token::Kind::Bracket || token->bracket_kind != BracketKind::Closing) return std::nullopt;
+  return token->location;
 }
 
 std::optional<Location> Lexed::next_if_bracket(BracketKind kind) {
   const Token* token = peek_token();
   if (token == nullptr) return std::nullopt;
-  const auto* bracket = std::get_if<Token::Bracket>(&token->value);
-  if (bracket == nullptr || bracket->kind != kind) return std::nullopt;
-  const Location location = bracket->location;
+  if (token->kind != Token::Kind::Bracket || token->bracket_kind != kind) return std::nullopt;
+  const Location location = token->location;
   peeked_.reset();
   return location;
 }
@@ -130,9 +127,8 @@ std::optional<Location> Lexed::next_if_bracket(BracketKind kind) {
 std::optional<Spanned<Bytes>> Lexed::next_if_component_part(ComponentKind kind) {
   const Token* token = peek_token();
   if (token == nullptr) return std::nullopt;
-  const auto* part = std::get_if<Token::ComponentPart>(&token->value);
-  if (part == nullptr || part->kind != kind) return std::nullopt;
-  const Spanned<Bytes> value = part->value;
+  if (token->kind != Token::Kind::ComponentPart || token->part_kind != kind) return std::nullopt;
+  const Spanned<Bytes> value = token->value;
   peeked_.reset();
   return value;
 }

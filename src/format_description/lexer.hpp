@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <variant>
 
 #include "src/format_description/stage.hpp"
 
@@ -18,23 +17,31 @@ enum class BracketKind : std::uint8_t { Opening, Closing };
 enum class ComponentKind : std::uint8_t { Whitespace, NotWhitespace };
 
 struct Token {
-  // A run of text outside brackets, or (version 2) one escaped byte there.
-  struct Literal {
-    Spanned<Bytes> value;
-  };
-  // `[` anywhere, `]` inside brackets.
-  struct Bracket {
-    BracketKind kind;
-    Location location;
-  };
-  // A run inside brackets, all whitespace or none; (version 2) one escaped
-  // byte there, as NotWhitespace.
-  struct ComponentPart {
-    ComponentKind kind;
-    Spanned<Bytes> value;
+  enum class Kind : std::uint8_t {
+    // A run of text outside brackets, or (version 2) one escaped byte there.
+    Literal,
+    // `[` anywhere, `]` inside brackets.
+    Bracket,
+    // A run inside brackets, all whitespace or none; (version 2) one escaped
+    // byte there, as NotWhitespace.
+    ComponentPart,
   };
 
-  std::variant<Literal, Bracket, ComponentPart> value;
+  static Token literal(Spanned<Bytes> value) noexcept {
+    return {Kind::Literal, BracketKind::Opening, ComponentKind::NotWhitespace, value.span.start, value};
+  }
+  static Token bracket(BracketKind kind, Location location) noexcept {
+    return {Kind::Bracket, kind, ComponentKind::NotWhitespace, location, {{}, location.to(location)}};
+  }
+  static Token component_part(ComponentKind kind, Spanned<Bytes> value) noexcept {
+    return {Kind::ComponentPart, BracketKind::Opening, kind, value.span.start, value};
+  }
+
+  Kind kind;
+  BracketKind bracket_kind;  // Bracket
+  ComponentKind part_kind;   // ComponentPart
+  Location location;         // Bracket: where it is; otherwise the first byte
+  Spanned<Bytes> value;      // Literal and ComponentPart: the text; Bracket: empty
 };
 
 // The token sequence itself; `Lexed` adds the look-ahead the parser needs.

@@ -20,15 +20,14 @@ std::string render_token(const Token& token) {
   auto range = [](const format_description::Span& span) {
     return "@" + std::to_string(span.start.byte) + "-" + std::to_string(span.end.byte);
   };
-  if (const auto* literal = std::get_if<Token::Literal>(&token.value)) {
-    return "lit(" + text_of(literal->value.value) + ")" + range(literal->value.span);
+  switch (token.kind) {
+    case Token::Kind::Literal: return "lit(" + text_of(token.value.value) + ")" + range(token.value.span);
+    case Token::Kind::ComponentPart:
+      return (token.part_kind == ComponentKind::Whitespace ? "ws(" : "part(") + text_of(token.value.value) + ")" +
+             range(token.value.span);
+    case Token::Kind::Bracket: break;
   }
-  if (const auto* part = std::get_if<Token::ComponentPart>(&token.value)) {
-    const char* kind = part->kind == ComponentKind::Whitespace ? "ws(" : "part(";
-    return kind + text_of(part->value.value) + ")" + range(part->value.span);
-  }
-  const auto& bracket = std::get<Token::Bracket>(token.value);
-  return (bracket.kind == BracketKind::Opening ? "[@" : "]@") + std::to_string(bracket.location.byte);
+  return (token.bracket_kind == BracketKind::Opening ? "[@" : "]@") + std::to_string(token.location.byte);
 }
 
 std::string lex_all(FormatDescriptionVersion version, std::string_view description) {

@@ -17,29 +17,25 @@ std::string render_items(const std::vector<ast::Item>& items);
 // `"text"` for a literal, `[[` for an escaped bracket, `name(key=value ...)`
 // for a component, `optional{...}` and `first{{...} {...}}` for the groups.
 std::string render_item(const ast::Item& item) {
-  struct Render {
-    std::string operator()(const ast::Item::Literal& literal) const { return '"' + text_of(literal.value.value) + '"'; }
-    std::string operator()(const ast::Item::EscapedBracket&) const { return "[["; }
-    std::string operator()(const ast::Item::Component& component) const {
-      std::string out = text_of(component.name.value) + "(";
-      for (std::size_t i = 0; i < component.modifiers.size(); ++i) {
+  switch (item.kind) {
+    case ast::Item::Kind::Literal: return '"' + text_of(item.text.value) + '"';
+    case ast::Item::Kind::EscapedBracket: return "[[";
+    case ast::Item::Kind::Component: {
+      std::string out = text_of(item.text.value) + "(";
+      for (std::size_t i = 0; i < item.modifiers.size(); ++i) {
         if (i > 0) out += ' ';
-        out += text_of(component.modifiers[i].key.value) + "=" + text_of(component.modifiers[i].value.value);
+        out += text_of(item.modifiers[i].key.value) + "=" + text_of(item.modifiers[i].value.value);
       }
       return out + ")";
     }
-    std::string operator()(const ast::Item::Optional& optional) const {
-      return "optional{" + render_items(optional.nested_format_description.items) + "}";
-    }
-    std::string operator()(const ast::Item::First& first) const {
-      std::string out = "first{";
-      for (std::size_t i = 0; i < first.nested_format_descriptions.size(); ++i) {
-        out += (i > 0 ? " {" : "{") + render_items(first.nested_format_descriptions[i].items) + "}";
-      }
-      return out + "}";
-    }
-  };
-  return std::visit(Render{}, item.value);
+    case ast::Item::Kind::Optional: return "optional{" + render_items(item.nested.at(0).items) + "}";
+    case ast::Item::Kind::First: break;
+  }
+  std::string out = "first{";
+  for (std::size_t i = 0; i < item.nested.size(); ++i) {
+    out += (i > 0 ? " {" : "{") + render_items(item.nested[i].items) + "}";
+  }
+  return out + "}";
 }
 
 std::string render_items(const std::vector<ast::Item>& items) {
@@ -182,9 +178,10 @@ TEST(FormatDescriptionParser, ModifierSpans) {
   ast::Parser parser =
       ast::parse(V1, format_description::lexer::lex(V1, bytes_of("[year repr:full]"), test_literal_span));
   auto item = parser.next();
-  const auto& component = std::get<ast::Item::Component>(item->value().value);
-  EXPECT_EQ(component.name.span.start.byte, 1u);
-  EXPECT_EQ(component.name.span.end.byte, 4u);
+  const ast::Item& component = item->value();
+  ASSERT_EQ(component.kind, ast::Item::Kind::Component);
+  EXPECT_EQ(component.text.span.start.byte, 1u);
+  EXPECT_EQ(component.text.span.end.byte, 4u);
   const ast::Modifier& modifier = component.modifiers.at(0);
   EXPECT_EQ(modifier.key.span.start.byte, 6u);
   EXPECT_EQ(modifier.key.span.end.byte, 9u);

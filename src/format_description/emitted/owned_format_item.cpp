@@ -1,5 +1,7 @@
 #include "src/format_description/emitted/owned_format_item.hpp"
 
+#include "src/internal_error.hpp"
+
 namespace zendal_macros::format_description::emitted {
 
 namespace {
@@ -34,33 +36,33 @@ TokenStream slice(std::vector<OwnedFormatItem> items) {
 }  // namespace
 
 void OwnedFormatItem::append_to(TokenStream& stream) && {
-  struct Emit {
-    TokenStream& stream;
-    void operator()(Literal& literal) const {
+  switch (kind) {
+    case Kind::Literal:
       append_member(stream, "Literal");
-      stream.push(group(Delimiter::Parenthesis, TokenStream(proc_macro::Literal::byte_string(literal.bytes))));
-    }
-    void operator()(Component& component) const {
+      stream.push(group(Delimiter::Parenthesis, TokenStream(proc_macro::Literal::byte_string(bytes))));
+      return;
+    case Kind::Component:
       append_member(stream, "Component");
       stream.push(braced_field(into_token_stream(component)));
-    }
-    void operator()(Compound& compound) const {
+      return;
+    case Kind::Compound:
       append_member(stream, "Compound");
-      stream.push(braced_field(slice(std::move(compound.items))));
-    }
-    void operator()(Optional& optional) const {
+      stream.push(braced_field(slice(std::move(items))));
+      return;
+    case Kind::Optional: {
+      if (items.size() != 1) unreachable("an optional item holds exactly one item");
       append_member(stream, "Optional");
       TokenStream reference;
       reference.push(punct('&'));
-      std::move(*optional.item).append_to(reference);
+      std::move(items.front()).append_to(reference);
       stream.push(braced_field(std::move(reference)));
+      return;
     }
-    void operator()(First& first) const {
+    case Kind::First:
       append_member(stream, "First");
-      stream.push(braced_field(slice(std::move(first.items))));
-    }
-  };
-  std::visit(Emit{stream}, value);
+      stream.push(braced_field(slice(std::move(items))));
+      return;
+  }
 }
 
 }  // namespace zendal_macros::format_description::emitted

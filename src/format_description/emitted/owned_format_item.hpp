@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <variant>
 #include <vector>
 
 #include "src/format_description/emitted/component.hpp"
@@ -12,22 +10,12 @@
 namespace zendal_macros::format_description::emitted {
 
 struct OwnedFormatItem {
-  struct Literal {
-    std::vector<std::uint8_t> bytes;
-  };
-  // May be empty.
-  struct Compound {
-    std::vector<OwnedFormatItem> items;
-  };
-  struct Optional {
-    std::unique_ptr<OwnedFormatItem> item;  // never null
-  };
-  // One item per alternative.
-  struct First {
-    std::vector<OwnedFormatItem> items;
-  };
+  enum class Kind : std::uint8_t { Literal, Component, Compound, Optional, First };
 
-  std::variant<Literal, Component, Compound, Optional, First> value;
+  Kind kind;
+  std::vector<std::uint8_t> bytes;     // Literal
+  Component component{};               // Component
+  std::vector<OwnedFormatItem> items;  // Compound: any number, maybe none; Optional: exactly one; First: one per alternative
 
   // Appends `BorrowedFormatItem :: Member ...`; nested items recurse, within
   // the nesting limit the parser enforces.
