@@ -152,15 +152,16 @@ fn stem(program: &str) -> String {
     name.to_ascii_lowercase()
 }
 
+/// The first of `base`'s forms that names a tool, and that form's name.
+fn tool_var(env: &Env, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<(Tool, String)> {
+    env.names(base).into_iter().find_map(|name| Some((Tool::parse(&env.get(&name)?, exists)?, name)))
+}
+
 /// The compiler: `CXX` in any of its forms, else the target's default.
 /// Returns the tool and the variable it came from (for messages).
 pub fn compiler(env: &Env, target: &Target, exists: &dyn Fn(&str) -> bool) -> (Tool, String) {
-    for name in env.names("CXX") {
-        if let Some(tool) = env.get(&name).and_then(|value| Tool::parse(&value, exists)) {
-            return (tool, name);
-        }
-    }
-    (Tool::named(if target.msvc { "cl.exe" } else { "c++" }), "CXX".to_string())
+    tool_var(env, "CXX", exists)
+        .unwrap_or_else(|| (Tool::named(if target.msvc { "cl.exe" } else { "c++" }), "CXX".to_string()))
 }
 
 /// The two command-line dialects: gcc's (gcc, clang, Apple clang) and cl's.
@@ -334,7 +335,7 @@ pub fn compile_args(dialect: Dialect, source: &Path, object: &Path) -> Vec<Strin
 
 /// The archiver: `AR` in any of its forms, else the family's.
 pub fn archiver(env: &Env, family: Family, exists: &dyn Fn(&str) -> bool) -> Tool {
-    env.var("AR").and_then(|value| Tool::parse(&value, exists)).unwrap_or_else(|| {
+    tool_var(env, "AR", exists).map(|(tool, _)| tool).unwrap_or_else(|| {
         Tool::named(match family {
             Family::Msvc => "lib.exe",
             Family::ClangCl => "llvm-lib",

@@ -1,0 +1,10 @@
+//! `build_support/cxx.rs`, the C++ driver that build scripts include, as a
+//! library of its own: cargo never runs a build script's tests, so its pure
+//! functions (variables, tools, command lines for every compiler family) are
+//! tested here.
+
+#[path = "../../build_support/cxx.rs"]
+pub mod cxx;
+
+#[cfg(test)]
+mod tests;

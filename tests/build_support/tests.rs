@@ -1,0 +1,283 @@
+use std::path::{Path, PathBuf};
+
+use crate::cxx::*;
+
+const LINUX: &str = "x86_64-unknown-linux-gnu";
+const MSVC: &str = "x86_64-pc-windows-msvc";
+
+/// A build environment of the given variables, for `target` built on `host`.
+fn vars(target: &str, host: &str, vars: &[(&str, &str)]) -> impl Fn(&str) -> Option<String> {
+    let mut all: Vec<(String, String)> = vec![("TARGET".into(), target.into()), ("HOST".into(), host.into())];
+    all.extend(vars.iter().map(|(k, v)| (k.to_string(), v.to_string())));
+    move |name: &str| all.iter().rev().find(|(k, _)| k == name).map(|(_, v)| v.clone())
+}
+
+fn no_file(_: &str) -> bool {
+    false
+}
+
+#[test]
+fn variables_are_looked_up_as_the_cc_crate_does() {
+    let host = vars(LINUX, LINUX, &[]);
+    assert_eq!(
+        Env::new(&host).names("CXX"),
+        ["CXX_x86_64-unknown-linux-gnu", "CXX_x86_64_unknown_linux_gnu", "HOST_CXX", "CXX"]
+    );
+    // Cross-compiling (a binary crate's build script may be), the kind is TARGET.
+    let cross = vars("aarch64-unknown-linux-gnu", LINUX, &[]);
+    assert_eq!(Env::new(&cross).names("AR")[2], "TARGET_AR");
+
+    // The first form set wins, most specific first.
+    let cases: &[(&[(&str, &str)], Option<&str>)] = &[
+        (&[], None),
+        (&[("CXX", "plain")], Some("plain")),
+        (&[("CXX", "plain"), ("HOST_CXX", "host")], Some("host")),
+        (&[("HOST_CXX", "host"), ("CXX_x86_64_unknown_linux_gnu", "underscores")], Some("underscores")),
+        (&[("CXX_x86_64_unknown_linux_gnu", "underscores"), ("CXX_x86_64-unknown-linux-gnu", "dashes")], Some("dashes")),
+        (&[("TARGET_CXX", "not for a host build")], None),
+    ];
+    for (set, expected) in cases {
+        let lookup = vars(LINUX, LINUX, set);
+        assert_eq!(Env::new(&lookup).var("CXX").as_deref(), *expected, "{set:?}");
+    }
+}
+
+#[test]
+fn flags_append_every_form_the_most_specific_last() {
+    let lookup = vars(
+        LINUX,
+        LINUX,
+        &[
+            ("CXXFLAGS_x86_64-unknown-linux-gnu", "-DTARGET"),
+            ("CXXFLAGS", " -O1  -g "),
+            ("HOST_CXXFLAGS", "-DHOST"),
+            ("CXXFLAGS_x86_64_unknown_linux_gnu", "-DUNDERSCORES"),
+        ],
+    );
+    assert_eq!(Env::new(&lookup).flags("CXXFLAGS"), ["-O1", "-g", "-DHOST", "-DUNDERSCORES", "-DTARGET"]);
+    let none = vars(LINUX, LINUX, &[]);
+    assert!(Env::new(&none).flags("CXXFLAGS").is_empty());
+}
+
+#[test]
+fn a_tool_may_come_behind_a_wrapper_and_with_arguments() {
+    let tool = |wrapper: Option<&str>, program: &str, args: &[&str]| Tool {
+        wrapper: wrapper.map(String::from),
+        program: program.into(),
+        args: args.iter().map(|a| a.to_string()).collect(),
+    };
+    let cases: &[(&str, Option<Tool>)] = &[
+        ("g++", Some(tool(None, "g++", &[]))),
+        ("ccache g++", Some(tool(Some("ccache"), "g++", &[]))),
+        ("  /usr/bin/sccache clang++ -stdlib=libc++ ", Some(tool(Some("/usr/bin/sccache"), "clang++", &["-stdlib=libc++"]))),
+        ("C:\\tools\\sccache.exe cl.exe", Some(tool(Some("C:\\tools\\sccache.exe"), "cl.exe", &[]))),
+        ("clang++ -m32", Some(tool(None, "clang++", &["-m32"]))),
+        // A wrapper alone is the program.
+        ("ccache", Some(tool(None, "ccache", &[]))),
+        ("", None),
+        ("   ", None),
+    ];
+    for (value, expected) in cases {
+        assert_eq!(&Tool::parse(value, &no_file), expected, "{value:?}");
+    }
+    // An existing path is taken whole, spaces and all.
+    let path = "C:\\Program Files\\LLVM\\bin\\clang-cl.exe";
+    let exists = |p: &str| p == path;
+    assert_eq!(Tool::parse(path, &exists), Some(tool(None, path, &[])));
+
+    let wrapped = tool(Some("ccache"), "g++", &["-m64"]);
+    assert_eq!(wrapped.command_line(&["-c".into(), "a.cpp".into()]), ["ccache", "g++", "-m64", "-c", "a.cpp"]);
+}
+
+#[test]
+fn the_compiler_defaults_to_cc_or_cl_and_names_its_variable() {
+    let cases: &[(&str, &[(&str, &str)], &str, &str)] = &[
+        (LINUX, &[], "c++", "CXX"),
+        (MSVC, &[("CARGO_CFG_TARGET_ENV", "msvc")], "cl.exe", "CXX"),
+        (LINUX, &[("CXX", "g++"), ("HOST_CXX", "clang++")], "clang++", "HOST_CXX"),
+        (LINUX, &[("CXX", "g++"), ("HOST_CXX", "")], "g++", "CXX"),
+        (LINUX, &[("CXX_x86_64-unknown-linux-gnu", "ccache g++-12")], "g++-12", "CXX_x86_64-unknown-linux-gnu"),
+    ];
+    for (target, set, program, from) in cases {
+        let lookup = vars(target, target, set);
+        let env = Env::new(&lookup);
+        let (tool, name) = compiler(&env, &Target::from_env(&env), &no_file);
+        assert_eq!((tool.program.as_str(), name.as_str()), (*program, *from), "{set:?}");
+    }
+}
+
+#[test]
+fn the_dialect_comes_from_the_compiler_name() {
+    for (program, dialect) in [
+        ("c++", Dialect::Gnu),
+        ("g++-12", Dialect::Gnu),
+        ("/usr/bin/clang++", Dialect::Gnu),
+        ("x86_64-w64-mingw32-g++", Dialect::Gnu),
+        ("cl", Dialect::Msvc),
+        ("CL.EXE", Dialect::Msvc),
+        ("C:\\VS\\bin\\Hostx64\\x64\\cl.exe", Dialect::Msvc),
+        ("clang-cl", Dialect::Msvc),
+        ("clang-cl-14", Dialect::Msvc),
+        ("C:\\LLVM\\bin\\clang-cl.exe", Dialect::Msvc),
+    ] {
+        let tool = Tool { wrapper: None, program: program.into(), args: Vec::new() };
+        assert_eq!(Dialect::of(&tool), dialect, "{program}");
+    }
+    assert_eq!(probe_args(Dialect::Gnu, Path::new("p.cpp")), ["-std=c++20", "-E", "p.cpp"]);
+    assert_eq!(probe_args(Dialect::Msvc, Path::new("p.cpp")), ["/nologo", "/std:c++20", "/EP", "p.cpp"]);
+}
+
+#[test]
+fn the_probe_names_the_family_and_rejects_old_languages() {
+    // As each compiler prints the preprocessed probe: line markers, blank lines.
+    let cases: &[(&str, Result<Family, ProbeError>)] = &[
+        ("# 1 \"p.cpp\"\n\n\n\n\n\n\n\n\nzendal-probe gcc 202002L\n", Ok(Family::Gcc)),
+        ("zendal-probe gcc 201709L\n", Ok(Family::Gcc)), // gcc 10's C++20 mode
+        ("zendal-probe clang 202002L", Ok(Family::Clang)),
+        ("zendal-probe apple-clang 202002L", Ok(Family::AppleClang)),
+        ("p.cpp\r\n\r\nzendal-probe msvc 202002L\r\n", Ok(Family::Msvc)),
+        ("zendal-probe clang-cl 202002L", Ok(Family::ClangCl)),
+        ("zendal-probe gcc 201703L", Err(ProbeError::NotCxx20(201703))),
+        // cl without /std:c++20 support ignores the flag and stays at C++14.
+        ("zendal-probe msvc 201402L", Err(ProbeError::NotCxx20(201402))),
+        ("zendal-probe unknown 202002L", Err(ProbeError::Unknown)),
+        ("zendal-probe gcc __cplusplus", Err(ProbeError::NoAnswer)),
+        ("", Err(ProbeError::NoAnswer)),
+    ];
+    for (output, expected) in cases {
+        assert_eq!(&parse_probe(output), expected, "{output:?}");
+    }
+}
+
+/// Everything cargo tells a build script about `target`, and `extra`.
+fn target_env(target: &str, extra: &[(&str, &str)]) -> impl Fn(&str) -> Option<String> {
+    let (os, env, vendor) = match target {
+        MSVC => ("windows", "msvc", "pc"),
+        "aarch64-apple-darwin" => ("macos", "", "apple"),
+        "x86_64-pc-windows-gnu" => ("windows", "gnu", "pc"),
+        _ => ("linux", "gnu", "unknown"),
+    };
+    let mut all = vec![("CARGO_CFG_TARGET_OS", os), ("CARGO_CFG_TARGET_ENV", env), ("CARGO_CFG_TARGET_VENDOR", vendor)];
+    all.extend_from_slice(extra);
+    vars(target, target, &all)
+}
+
+fn line(family: Family, target: &str, opt_level: &str, debug: bool, extra: &[(&str, &str)]) -> Vec<String> {
+    let lookup = target_env(target, extra);
+    let env = Env::new(&lookup);
+    let profile = Profile { opt_level: opt_level.into(), debug };
+    let mut args = compile_flags(family, &Target::from_env(&env), &profile, &[PathBuf::from("/src")]);
+    args.extend(env.flags("CXXFLAGS"));
+    args.extend(compile_args(family.dialect(), Path::new("u.cpp"), Path::new(&object_file(family.dialect(), "u"))));
+    args
+}
+
+#[test]
+fn compile_lines_for_each_family() {
+    let gnu = "-std=c++20 -Wall -Wextra -ffunction-sections -fdata-sections";
+    let cases: &[(Family, &str, &str, bool, &[(&str, &str)], String)] = &[
+        (Family::Gcc, LINUX, "0", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 -I/src -c u.cpp -o u.o")),
+        (
+            Family::Gcc,
+            LINUX,
+            "3",
+            true,
+            &[("CXXFLAGS", "-march=native")],
+            format!("{gnu} -fPIC -fvisibility=hidden -O3 -g -I/src -march=native -c u.cpp -o u.o"),
+        ),
+        (Family::Gcc, LINUX, "z", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Os -I/src -c u.cpp -o u.o")),
+        (Family::Clang, LINUX, "z", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Oz -I/src -c u.cpp -o u.o")),
+        (Family::Clang, LINUX, "s", true, &[], format!("{gnu} -fPIC -fvisibility=hidden -Os -g -I/src -c u.cpp -o u.o")),
+        (
+            Family::AppleClang,
+            "aarch64-apple-darwin",
+            "1",
+            false,
+            &[],
+            format!("{gnu} -fPIC -fvisibility=hidden -stdlib=libc++ -O1 -I/src -c u.cpp -o u.o"),
+        ),
+        // MinGW: position-independent already, no ELF visibility.
+        (Family::Gcc, "x86_64-pc-windows-gnu", "2", false, &[], format!("{gnu} -O2 -I/src -c u.cpp -o u.o")),
+        (
+            Family::Msvc,
+            MSVC,
+            "0",
+            true,
+            &[],
+            "/nologo /std:c++20 /EHsc /utf-8 /W3 /MD /Od /Z7 /I/src /c u.cpp /Fou.obj".into(),
+        ),
+        (
+            Family::Msvc,
+            MSVC,
+            "3",
+            false,
+            &[("CARGO_CFG_TARGET_FEATURE", "fxsr,crt-static,sse")],
+            "/nologo /std:c++20 /EHsc /utf-8 /W3 /MT /O2 /I/src /c u.cpp /Fou.obj".into(),
+        ),
+        (
+            Family::ClangCl,
+            MSVC,
+            "s",
+            false,
+            &[("CXXFLAGS", "/DEXTRA")],
+            "/nologo /std:c++20 /EHsc /utf-8 /W3 /MD /O1 /I/src /DEXTRA /c u.cpp /Fou.obj".into(),
+        ),
+    ];
+    for (family, target, opt, debug, extra, expected) in cases {
+        assert_eq!(line(*family, target, opt, *debug, extra).join(" "), *expected, "{family:?} {target} -O{opt}");
+    }
+}
+
+#[test]
+fn archive_step_and_standard_library_for_each_family() {
+    let objects = [PathBuf::from("a.o"), PathBuf::from("b.o")];
+    let cases: &[(Family, &str, &[(&str, &str)], &str, Option<&str>)] = &[
+        (Family::Gcc, LINUX, &[], "ar crs libz.a a.o b.o", Some("stdc++")),
+        (Family::Clang, LINUX, &[("AR", "llvm-ar")], "llvm-ar crs libz.a a.o b.o", Some("stdc++")),
+        (Family::Clang, LINUX, &[("AR", "llvm-ar"), ("HOST_AR", " ")], "llvm-ar crs libz.a a.o b.o", Some("stdc++")),
+        (Family::AppleClang, "aarch64-apple-darwin", &[], "ar crs libz.a a.o b.o", Some("c++")),
+        (Family::Gcc, LINUX, &[("CXXSTDLIB", "c++")], "ar crs libz.a a.o b.o", Some("c++")),
+        (Family::Gcc, LINUX, &[("HOST_CXXSTDLIB", "")], "ar crs libz.a a.o b.o", None),
+        (Family::Msvc, MSVC, &[], "lib.exe /nologo /OUT:z.lib a.o b.o", None),
+        (Family::ClangCl, MSVC, &[], "llvm-lib /nologo /OUT:z.lib a.o b.o", None),
+        (Family::Msvc, MSVC, &[("AR_x86_64-pc-windows-msvc", "C:\\VS\\lib.exe")], "C:\\VS\\lib.exe /nologo /OUT:z.lib a.o b.o", None),
+    ];
+    for (family, target, extra, expected_archive, expected_stdlib) in cases {
+        let lookup = target_env(target, extra);
+        let env = Env::new(&lookup);
+        let dialect = family.dialect();
+        let archive = archive_file(dialect, "z");
+        let ar = archiver(&env, *family, &no_file);
+        assert_eq!(ar.command_line(&archive_args(dialect, Path::new(&archive), &objects)).join(" "), *expected_archive);
+        assert_eq!(stdlib(&env, &Target::from_env(&env)).as_deref(), *expected_stdlib, "{family:?} {extra:?}");
+    }
+}
+
+#[test]
+fn at_most_num_jobs_compilers() {
+    for (value, expected) in [(None, 1), (Some("4"), 4), (Some("0"), 1), (Some("many"), 1)] {
+        let set: Vec<(&str, &str)> = value.map(|v| ("NUM_JOBS", v)).into_iter().collect();
+        let lookup = vars(LINUX, LINUX, &set);
+        assert_eq!(jobs(&Env::new(&lookup)), expected, "{value:?}");
+    }
+}
+
+#[test]
+fn unity_units_from_their_manifest() {
+    let manifest = "# comment\n\n[one]\na.cpp\n  dir/b.cpp  \n[two]\nc.cpp\n";
+    let units = read_units(manifest, Path::new("/root")).unwrap();
+    let names: Vec<&str> = units.iter().map(|u| u.name.as_str()).collect();
+    assert_eq!(names, ["one", "two"]);
+    assert_eq!(unit_text(&units[0]), "#include \"/root/a.cpp\"\n#include \"/root/dir/b.cpp\"\n");
+    assert_eq!(read_units("a.cpp\n[one]\n", Path::new("/")).err().unwrap(), "`a.cpp` comes before any [unit]");
+
+    // The proc macro's own manifest names files that exist.
+    let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
+    let manifest = std::fs::read_to_string(root.join("build_support/macros_units.txt")).unwrap();
+    for unit in read_units(&manifest, &root).unwrap() {
+        assert!(!unit.sources.is_empty(), "{} is empty", unit.name);
+        for source in unit.sources {
+            assert!(source.is_file(), "{} is not a file", source.display());
+        }
+    }
+}
