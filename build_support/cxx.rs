@@ -483,20 +483,24 @@ fn detect(cxx: &Tool, var: &str, out_dir: &Path) -> Family {
     let probe = out_dir.join("zendal_probe.cpp");
     write_if_changed(&probe, PROBE_SOURCE);
     let line = cxx.command_line(&probe_args(Dialect::of(cxx), &probe));
-    let install = "install a C++20 compiler (g++ 10 or later, clang++ 10 or later, or Visual Studio 2019 16.11 or later) \
-                   or set CXX to one";
+    let from = format!("from {var}=\"{}\"", cxx.command_line(&[]).join(" "));
+    let install = "install a C++20 compiler (on Debian or Ubuntu `apt install g++`, on macOS `xcode-select --install`, \
+                   on Windows Visual Studio's C++ build tools) or set CXX to one";
     let output = match spawn(&line) {
         Ok(output) => output,
-        Err(e) => fail(&format!("C++ compiler `{}` (from {var}) cannot be run: {e}; {install}", line.join(" "))),
+        Err(e) if e.kind() == std::io::ErrorKind::NotFound => {
+            fail(&format!("C++ compiler `{}` not found ({from}); {install}", line[0]))
+        }
+        Err(e) => fail(&format!("C++ compiler `{}` cannot be run ({from}): {e}; {install}", line[0])),
     };
     match parse_probe(&String::from_utf8_lossy(&output.stdout)) {
         Ok(family) => family,
         Err(ProbeError::NotCxx20(version)) => fail(&format!(
-            "C++ compiler `{}` (from {var}) supports C++ only up to {version}, not C++20; {install}",
+            "C++ compiler `{}` ({from}) compiles C++ only up to {version}, and this crate needs C++20; {install}",
             cxx.program
         )),
         Err(_) => fail(&format!(
-            "C++ compiler `{}` (from {var}) cannot compile C++20 ({}); {install}",
+            "C++ compiler `{}` ({from}) cannot compile C++20: {}; {install}",
             cxx.program,
             first_line(&output)
         )),
