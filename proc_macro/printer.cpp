@@ -450,7 +450,7 @@ std::string print_group(const Group& group) {
 std::string TokenStream::to_string() const { return print_stream(*this); }
 
 std::string Group::to_string() const {
-  if (source_text_ != nullptr) return *source_text_;
+  if (const std::string* text = source_text()) return *text;
   return print_group(*this);
 }
 

@@ -9,11 +9,11 @@ namespace {
 
 // Moves out the contents of every group in `trees` that nothing else shares,
 // so that dropping them happens here, one level at a time, not recursively.
-void detach_unshared(std::vector<TokenTree>& trees, std::vector<std::shared_ptr<TokenStream>>& pending,
+void detach_unshared(std::vector<TokenTree>& trees, std::vector<detail::Shared<TokenStream>>& pending,
                      auto&& stream_of) noexcept {
   for (TokenTree& tree : trees) {
-    std::shared_ptr<TokenStream>* stream = stream_of(tree);
-    if (stream == nullptr || stream->use_count() != 1) continue;
+    detail::Shared<TokenStream>* stream = stream_of(tree);
+    if (stream == nullptr || stream->get_if_unique() == nullptr) continue;
     try {
       pending.push_back(std::move(*stream));
     } catch (const std::bad_alloc&) {
@@ -27,15 +27,15 @@ void detach_unshared(std::vector<TokenTree>& trees, std::vector<std::shared_ptr<
 TokenStream::TokenStream(TokenTree tree) { trees_.push_back(std::move(tree)); }
 
 TokenStream::~TokenStream() {
-  auto stream_of = [](TokenTree& tree) -> std::shared_ptr<TokenStream>* {
+  auto stream_of = [](TokenTree& tree) -> detail::Shared<TokenStream>* {
     return tree.kind_ == TokenTree::Kind::Group ? &tree.group_.stream_ : nullptr;
   };
-  std::vector<std::shared_ptr<TokenStream>> pending;
+  std::vector<detail::Shared<TokenStream>> pending;
   detach_unshared(trees_, pending, stream_of);
   while (!pending.empty()) {
-    std::shared_ptr<TokenStream> stream = std::move(pending.back());
+    detail::Shared<TokenStream> stream = std::move(pending.back());
     pending.pop_back();
-    detach_unshared(stream->trees_, pending, stream_of);
+    detach_unshared(stream.get_if_unique()->trees_, pending, stream_of);
   }
 }
 
@@ -56,12 +56,12 @@ void TokenStream::extend(TokenStream other) {
 }
 
 Group::Group(Delimiter delimiter, TokenStream stream)
-    : delimiter_(delimiter), stream_(std::make_shared<TokenStream>(std::move(stream))) {}
+    : delimiter_(delimiter), stream_(std::move(stream)) {}
 
-const TokenStream& Group::stream() const noexcept { return *stream_; }
+const TokenStream& Group::stream() const noexcept { return *stream_.get(); }
 
 void Group::set_source_text(std::string text) {
-  source_text_ = std::make_shared<const std::string>(std::move(text));
+  source_text_ = detail::Shared<std::string>(std::move(text));
 }
 
 TokenTree::TokenTree(Group group) : kind_(Kind::Group) { ::new (&group_) Group(std::move(group)); }

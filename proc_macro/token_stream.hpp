@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +17,45 @@
 namespace proc_macro {
 
 class TokenTree;
+
+namespace detail {
+
+// A value shared by copies through a count of its owners: how a group shares
+// its contents and text. The count is not atomic: token trees never cross
+// threads. Standing in for std::shared_ptr keeps <memory>, one of the
+// costliest standard headers to parse, out of every file of the library.
+template <class T>
+class Shared {
+ public:
+  Shared() noexcept = default;
+  explicit Shared(T value) : box_(new Box{std::move(value), 1}) {}
+  Shared(const Shared& other) noexcept : box_(other.box_) {
+    if (box_ != nullptr) ++box_->owners;
+  }
+  Shared(Shared&& other) noexcept : box_(other.box_) { other.box_ = nullptr; }
+  Shared& operator=(Shared other) noexcept {
+    Box* old = box_;
+    box_ = other.box_;
+    other.box_ = old;
+    return *this;
+  }
+  ~Shared() {
+    if (box_ != nullptr && --box_->owners == 0) delete box_;
+  }
+
+  const T* get() const noexcept { return box_ != nullptr ? &box_->value : nullptr; }
+  // The value, for changing it, when this is its only owner; else nullptr.
+  T* get_if_unique() noexcept { return box_ != nullptr && box_->owners == 1 ? &box_->value : nullptr; }
+
+ private:
+  struct Box {
+    T value;
+    std::size_t owners;
+  };
+  Box* box_ = nullptr;
+};
+
+}  // namespace detail
 
 class TokenStream {
  public:
@@ -75,8 +113,8 @@ class Group {
   friend class TokenStream;
   Delimiter delimiter_;
   Span span_ = Span::call_site();
-  std::shared_ptr<TokenStream> stream_;  // never null; shared by copies, never mutated
-  std::shared_ptr<const std::string> source_text_;
+  detail::Shared<TokenStream> stream_;  // never empty; never changed while shared
+  detail::Shared<std::string> source_text_;
 };
 
 class Ident {
