@@ -292,6 +292,11 @@ pub fn compile_flags(family: Family, target: &Target, profile: &Profile, include
                 flags.push("-stdlib=libc++".into());
             }
             flags.push(match opt {
+                // gcc's -Og compiles this library no slower than -O0 and its
+                // code expands a crate's invocations markedly faster (README,
+                // "Benchmarks"); clang's -Og is -O1, at nearly three times
+                // -O0's compile time, so clang keeps -O0.
+                "0" if family == Family::Gcc => "-Og".into(),
                 "0" => "-O0".into(),
                 "s" => "-Os".into(),
                 // gcc has no -Oz before gcc 12; -Os is its smallest.

@@ -176,7 +176,8 @@ fn line(family: Family, target: &str, opt_level: &str, debug: bool, extra: &[(&s
 fn compile_lines_for_each_family() {
     let gnu = "-std=c++20 -Wall -Wextra -ffunction-sections -fdata-sections";
     let cases: &[(Family, &str, &str, bool, &[(&str, &str)], String)] = &[
-        (Family::Gcc, LINUX, "0", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 -I/src -c u.cpp -o u.o")),
+        (Family::Gcc, LINUX, "0", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Og -I/src -c u.cpp -o u.o")),
+        (Family::Clang, LINUX, "0", true, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 -g -I/src -c u.cpp -o u.o")),
         (
             Family::Gcc,
             LINUX,
