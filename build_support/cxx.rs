@@ -292,11 +292,13 @@ pub fn compile_flags(family: Family, target: &Target, profile: &Profile, include
                 flags.push("-stdlib=libc++".into());
             }
             flags.push(match opt {
-                // gcc's -Og compiles this library no slower than -O0 and its
-                // code expands a crate's invocations markedly faster (README,
-                // "Benchmarks"); clang's -Og is -O1, at nearly three times
-                // -O0's compile time, so clang keeps -O0.
-                "0" if family == Family::Gcc => "-Og".into(),
+                // Without debug information (a dependency's build, by
+                // default) gcc's -Og compiles this library no slower than
+                // -O0, and its code expands a crate's invocations markedly
+                // faster (README, "Benchmarks"). With -g it costs more than
+                // -O0 does, and clang's -Og is -O1, at nearly three times
+                // -O0's compile time: both keep -O0.
+                "0" if family == Family::Gcc && !profile.debug => "-Og".into(),
                 "0" => "-O0".into(),
                 "s" => "-Os".into(),
                 // gcc has no -Oz before gcc 12; -Os is its smallest.

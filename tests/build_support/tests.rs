@@ -177,7 +177,8 @@ fn compile_lines_for_each_family() {
     let gnu = "-std=c++20 -Wall -Wextra -ffunction-sections -fdata-sections";
     let cases: &[(Family, &str, &str, bool, &[(&str, &str)], String)] = &[
         (Family::Gcc, LINUX, "0", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Og -I/src -c u.cpp -o u.o")),
-        (Family::Clang, LINUX, "0", true, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 -g -I/src -c u.cpp -o u.o")),
+        (Family::Gcc, LINUX, "0", true, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 -g -I/src -c u.cpp -o u.o")),
+        (Family::Clang, LINUX, "0", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 -I/src -c u.cpp -o u.o")),
         (
             Family::Gcc,
             LINUX,
