@@ -33,6 +33,7 @@ constexpr std::string_view unbalanced_escaped_bracket =
 
 }  // namespace
 
+// The factories fill every field; those a kind does not use hold its place.
 Item Item::literal(Spanned<Bytes> text) { return {Kind::Literal, text, {}, {}, text.span.start, text.span.end}; }
 Item Item::escaped_bracket(Location first, Location second) {
   return {Kind::EscapedBracket, {{}, first.to(second)}, {}, {}, first, second};
@@ -43,11 +44,12 @@ Item Item::component(Spanned<Bytes> name, std::vector<Modifier> modifiers) {
 Item Item::optional(Location opening_bracket, NestedFormatDescription nested, Location closing_bracket) {
   std::vector<NestedFormatDescription> one;
   one.push_back(std::move(nested));
-  return {Kind::Optional, {{}, opening_bracket.to(closing_bracket)}, {}, std::move(one), opening_bracket, closing_bracket};
+  const Spanned<Bytes> whole{{}, opening_bracket.to(closing_bracket)};
+  return {Kind::Optional, whole, {}, std::move(one), opening_bracket, closing_bracket};
 }
 Item Item::first(Location opening_bracket, std::vector<NestedFormatDescription> alternatives, Location closing_bracket) {
-  return {Kind::First,   {{}, opening_bracket.to(closing_bracket)}, {}, std::move(alternatives), opening_bracket,
-          closing_bracket};
+  const Spanned<Bytes> whole{{}, opening_bracket.to(closing_bracket)};
+  return {Kind::First, whole, {}, std::move(alternatives), opening_bracket, closing_bracket};
 }
 
 std::optional<StageResult<Item>> Parser::next() { return parse_item(false, 0); }
