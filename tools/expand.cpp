@@ -212,17 +212,18 @@ TokenStream macro_input(const TokenStream& arguments, const proc_macro::SourceMa
 }
 
 Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
-  TokenStream input = macro_input(invocation.input, map);
+  // Both the macro and the description's re-run see the input as the bridge hands it over.
+  const TokenStream input = macro_input(invocation.input, map);
   const MacroEntry* entry = find_macro(invocation.macro);
   if (entry == nullptr) return {Outcome::Kind::Panic, "no macro named `" + invocation.macro + "`", {}, false, {}};
   TokenStream output;
   try {
-    output = entry->expand(std::move(input));
+    output = entry->expand(input);
   } catch (const std::exception& e) {
     return {Outcome::Kind::Panic, e.what(), {}, false, {}};
   }
   if (std::optional<Outcome> error = as_compile_error(output, map, invocation.range)) {
-    if (invocation.macro == "format_description") error->detail = description_detail(invocation.input, map);
+    if (invocation.macro == "format_description") error->detail = description_detail(input, map);
     return std::move(*error);
   }
   return {Outcome::Kind::Expansion, output.to_string(), {}, false, std::move(output)};
