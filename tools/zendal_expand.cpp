@@ -31,14 +31,13 @@
 #include <sys/ioctl.h>
 #endif
 
+#include "tools/zendal_expand.hpp"
+
 #include "proc_macro/source_lexer.hpp"
 #include "proc_macro/utf8.hpp"
 #include "tools/diagnostic.hpp"
 #include "tools/expand.hpp"
 
-#ifndef ZENDAL_VERSION
-#error "ZENDAL_VERSION must name the version of the workspace (the build reads it from Cargo.toml)"
-#endif
 
 namespace {
 
@@ -295,10 +294,9 @@ std::optional<ColourChoice> parse_colour(std::string_view when) {
   return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+// The whole run; the exit status.
+int run(int argc, const char* const* argv, std::string_view version) {
+  std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
   Options options;
   options.cargo_subcommand = invoked_as_cargo_subcommand(argc > 0 ? argv[0] : "", arguments.empty() ? "" : arguments[0]);
   if (!arguments.empty() && arguments[0] == "zendal-expand") arguments.erase(arguments.begin());
@@ -313,7 +311,7 @@ int main(int argc, char** argv) {
       std::cout << usage;
       return 0;
     } else if (argument == "--version" || argument == "-V") {
-      std::cout << "zendal-expand " << ZENDAL_VERSION << "\n";
+      std::cout << "zendal-expand " << version << "\n";
       return 0;
     } else if (argument == "--color" || argument.starts_with("--color=")) {
       std::string when;
@@ -371,4 +369,17 @@ int main(int argc, char** argv) {
     process(file == "-" ? "<stdin>" : file, std::move(*text), options, terminal, totals);
   }
   return totals.io_error ? 2 : totals.diagnostics ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" int zendal_expand_main(int argc, const char* const* argv, const char* version) noexcept {
+  try {
+    return run(argc, argv, version);
+  } catch (const std::exception& e) {
+    std::cerr << "zendal-expand: " << e.what() << "\n";
+  } catch (...) {
+    std::cerr << "zendal-expand: unknown failure\n";
+  }
+  return 2;
 }

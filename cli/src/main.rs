@@ -1,0 +1,3 @@
+fn main() {
+    zendal_expand::main()
+}
