@@ -1,18 +1,38 @@
-// Any text as a Rust source file: lexed, every invocation found and
-// expanded. Lexing errors, compile errors and internal-error panics are all
-// fine; crashes, hangs, leaks and out-of-bounds reads are not.
+// Any text as a Rust source file: lexed, and every invocation found expanded
+// as zendal-expand expands it. Text that does not lex is skipped. A panic
+// (an internal error reached from source text) is a finding, and so is an
+// expansion without the properties of fuzz/check.hpp, one that differs when
+// the same invocation is expanded again, or an error reported outside its
+// invocation.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/check.hpp"
 #include "tools/expand.hpp"
+
+namespace {
+
+using zendal_macros::tools::Outcome;
+
+bool within(proc_macro::ByteRange inner, proc_macro::ByteRange outer) {
+  return inner.begin >= outer.begin && inner.end <= outer.end && inner.begin <= inner.end;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   proc_macro::SourceMap map("fuzz.rs", std::string(reinterpret_cast<const char*>(data), size));
   proc_macro::LexResult lexed = proc_macro::lex(map);
   if (lexed.error) return 0;
   for (const auto& invocation : zendal_macros::tools::find_invocations(lexed.stream, map)) {
-    (void)zendal_macros::tools::run(invocation, map);
+    const Outcome outcome = zendal_macros::tools::run(invocation, map);
+    if (outcome.kind == Outcome::Kind::Panic) zendal_fuzz::fail("panic: " + outcome.text);
+    zendal_fuzz::check_expansion(invocation.macro, outcome.expansion);
+    zendal_fuzz::check_same(outcome.expansion, zendal_macros::tools::run(invocation, map).expansion);
+    if (outcome.kind == Outcome::Kind::Error && !within(outcome.range, invocation.range)) {
+      zendal_fuzz::fail("error reported outside its invocation", outcome.text);
+    }
   }
   return 0;
 }

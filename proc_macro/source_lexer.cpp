@@ -84,36 +84,6 @@ std::string escaped_char(char32_t c) {
   return out;
 }
 
-// The offset of the first byte that is not part of valid UTF-8, if any.
-std::optional<std::uint32_t> invalid_utf8_offset(std::string_view text) {
-  auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-  std::size_t i = 0;
-  while (i < text.size()) {
-    unsigned b0 = byte(i);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    unsigned b1 = byte(i + 1);
-    std::size_t length = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      bool ok = b0 == 0xE0 ? b1 >= 0xA0 : b0 == 0xED ? b1 <= 0x9F : true;  // no overlong form, no surrogate
-      length = ok ? 3 : 0;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      bool ok = b0 == 0xF0 ? b1 >= 0x90 : b0 == 0xF4 ? b1 <= 0x8F : true;  // no overlong form, up to U+10FFFF
-      length = ok ? 4 : 0;
-    }
-    if (length == 0) return static_cast<std::uint32_t>(i);
-    for (std::size_t k = 1; k < length; ++k) {
-      if ((byte(i + k) & 0xC0) != 0x80) return static_cast<std::uint32_t>(i);
-    }
-    i += length;
-  }
-  return std::nullopt;
-}
-
 // The text of a token as the compiler sees it: its source lines end in LF.
 // (Identifiers and lifetimes are also put in NFC, as the compiler keeps them.)
 std::string normalized(std::string_view text) {
@@ -1042,7 +1012,7 @@ LexResult lex_text(SourceMap& map) {
   if (text.size() > UINT32_MAX - 1) {
     return {{}, LexError{"source text is too large", {0, 0}}};
   }
-  if (std::optional<std::uint32_t> bad = invalid_utf8_offset(text)) {
+  if (std::optional<std::uint32_t> bad = utf8::first_invalid(text)) {
     return {{}, LexError{"stream did not contain valid UTF-8", {*bad, *bad + 1}}};
   }
   return StreamBuilder(map).run(skip_preamble(text));

@@ -1,8 +1,10 @@
-// UTF-8: one character encoded, or decoded at a position of a text.
+// UTF-8: one character encoded, or decoded at a position of a text; the
+// first byte of a text that is not valid UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace proc_macro::utf8 {
@@ -44,6 +46,36 @@ inline Decoded decode(std::string_view text, std::size_t pos) {
   char32_t c = first & (0x7F >> length);
   for (std::uint32_t i = 1; i < length; ++i) c = (c << 6) | (byte(pos + i) & 0x3F);
   return {c, length};
+}
+
+// The offset of the first byte that is not part of valid UTF-8, if any.
+inline std::optional<std::uint32_t> first_invalid(std::string_view text) {
+  auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    unsigned b0 = byte(i);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    unsigned b1 = byte(i + 1);
+    std::size_t length = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      bool ok = b0 == 0xE0 ? b1 >= 0xA0 : b0 == 0xED ? b1 <= 0x9F : true;  // no overlong form, no surrogate
+      length = ok ? 3 : 0;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      bool ok = b0 == 0xF0 ? b1 >= 0x90 : b0 == 0xF4 ? b1 <= 0x8F : true;  // no overlong form, up to U+10FFFF
+      length = ok ? 4 : 0;
+    }
+    if (length == 0) return static_cast<std::uint32_t>(i);
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return static_cast<std::uint32_t>(i);
+    }
+    i += length;
+  }
+  return std::nullopt;
 }
 
 }  // namespace proc_macro::utf8

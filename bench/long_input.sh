@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Time and peak memory of one long format description against its size,
+# through the C boundary (as the compiler's bridge calls it) and through
+# zendal-expand (plain and --json), each measured with /usr/bin/time -v.
+#
+# Usage: bench/long_input.sh [BUILD_DIR [BYTES ...]]
+#        (default: build/default, 400000 4000000 10000000)
+#
+#   ZENDAL_CPUS=LIST   pin every run to these cores (taskset -c LIST)
+#
+# Bytes per input byte is the peak resident set divided by the description's
+# size; "net" first subtracts the peak of an empty description.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/default}
+shift || true
+sizes=("$@")
+((${#sizes[@]})) || sizes=(400000 4000000 10000000)
+driver=$build/bench/long_description
+expand=$build/zendal-expand
+for tool in "$driver" "$expand"; do
+  [[ -x $tool ]] || { echo "missing $tool: cmake --build --preset default" >&2; exit 1; }
+done
+pin=()
+[[ -n ${ZENDAL_CPUS:-} ]] && pin=(taskset -c "$ZENDAL_CPUS")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/zendal-long.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Prints "seconds kilobytes" of one run of the command.
+measure() {
+  "${pin[@]}" /usr/bin/time -v "$@" >/dev/null 2>"$work/time" || { cat "$work/time" >&2; exit 1; }
+  awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i] }
+              /Maximum resident set size/ { kb = $2 }
+              END { printf "%.2f %d\n", s, kb }' "$work/time"
+}
+
+printf '%-22s %10s %8s %10s %8s %8s\n' path bytes seconds "peak MB" "B/B" "net B/B"
+for path in c-boundary expand expand-json; do
+  base=
+  for bytes in 0 "${sizes[@]}"; do
+    "$driver" "$bytes" --rust >"$work/long.rs"
+    case $path in
+      c-boundary) result=$(measure "$driver" "$bytes") ;;
+      expand) result=$(measure "$expand" "$work/long.rs") ;;
+      expand-json) result=$(measure "$expand" --json "$work/long.rs") ;;
+    esac
+    read -r seconds kb <<<"$result"
+    if [[ -z $base ]]; then base=$kb; continue; fi
+    awk -v p="$path" -v b="$bytes" -v s="$seconds" -v kb="$kb" -v base="$base" \
+      'BEGIN { printf "%-22s %10d %8.2f %10.1f %8.1f %8.1f\n", p, b, s, kb / 1024, kb * 1024 / b, (kb - base) * 1024 / b }'
+  done
+done

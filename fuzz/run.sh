@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (the `fuzz` preset: clang, RelWithDebInfo, ASan and
+# UBSan) and runs them.
+#
+#   fuzz/run.sh --smoke [TARGET ...]        every target for 10 s on its seeds, one after another
+#   fuzz/run.sh [--time S] [--jobs N] [TARGET ...]
+#                                            a long run: every target at once, each for S seconds
+#                                            (default 3600) in N worker processes (default 2)
+#
+#   ZENDAL_FUZZ_CPUS=LIST   run everything pinned to these cores (taskset -c LIST)
+#
+# A long run grows the target's persistent corpus in fuzz/corpus/TARGET,
+# starting from the seeds in fuzz/seeds/TARGET; a smoke run works on a
+# temporary copy of the seeds. A finding (crash, leak, timeout, out of
+# memory, a failed property of fuzz/check.hpp) is saved in
+# fuzz/artifacts/TARGET/ and makes the script exit with status 1. Logs of a
+# long run go to fuzz/artifacts/TARGET/log. Replay a finding with
+#   build/fuzz/fuzz/TARGET fuzz/artifacts/TARGET/crash-...
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+all_targets=(source description literal wire string_literal)
+mode=long
+seconds=3600
+jobs=2
+targets=()
+while (($#)); do
+  case $1 in
+    --smoke) mode=smoke; seconds=10 ;;
+    --time) seconds=$2; shift ;;
+    --jobs) jobs=$2; shift ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) targets+=("$1") ;;
+  esac
+  shift
+done
+((${#targets[@]})) || targets=("${all_targets[@]}")
+for target in "${targets[@]}"; do
+  [[ " ${all_targets[*]} " == *" $target "* ]] || { echo "no fuzz target named $target (${all_targets[*]})" >&2; exit 2; }
+done
+
+pin=()
+[[ -n ${ZENDAL_FUZZ_CPUS:-} ]] && pin=(taskset -c "$ZENDAL_FUZZ_CPUS")
+cmake --preset fuzz >/dev/null
+"${pin[@]}" cmake --build --preset fuzz
+
+# The options every run shares: its dictionary, where findings go, a time
+# limit per input that catches hangs, and room for the longest inputs.
+options() {
+  local target=$1
+  local -a out=(-artifact_prefix="fuzz/artifacts/$target/" -timeout=10 -max_len=8192 -print_final_stats=1)
+  [[ -f fuzz/dict/$target.dict ]] && out+=(-dict="fuzz/dict/$target.dict")
+  printf '%s\n' "${out[@]}"
+}
+
+status=0
+if [[ $mode == smoke ]]; then
+  work=$(mktemp -d "${TMPDIR:-/tmp}/zendal-fuzz.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  for target in "${targets[@]}"; do
+    mkdir -p "fuzz/artifacts/$target" "$work/$target"
+    mapfile -t flags < <(options "$target")
+    echo "== $target: ${seconds} s"
+    if ! "${pin[@]}" "build/fuzz/fuzz/${target}_fuzz" "${flags[@]}" -max_total_time="$seconds" \
+        "$work/$target" "fuzz/seeds/$target" >"$work/$target.log" 2>&1; then
+      status=1
+      tail -n 60 "$work/$target.log"
+    fi
+    grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units' "$work/$target.log" || true
+  done
+  exit $status
+fi
+
+pids=()
+for target in "${targets[@]}"; do
+  mkdir -p "fuzz/artifacts/$target" "fuzz/corpus/$target"
+  mapfile -t flags < <(options "$target")
+  echo "== $target: ${seconds} s in $jobs workers, log fuzz/artifacts/$target/log"
+  "${pin[@]}" "build/fuzz/fuzz/${target}_fuzz" "${flags[@]}" -fork="$jobs" -max_total_time="$seconds" \
+    "fuzz/corpus/$target" "fuzz/seeds/$target" >"fuzz/artifacts/$target/log" 2>&1 &
+  pids+=($!)
+done
+for i in "${!pids[@]}"; do
+  if ! wait "${pids[$i]}"; then
+    status=1
+    echo "== ${targets[$i]}: finding, see fuzz/artifacts/${targets[$i]}/"
+  fi
+  grep -E '^#[0-9]+: cov' "fuzz/artifacts/${targets[$i]}/log" | tail -n 1 | sed "s/^/${targets[$i]}: /" || true
+done
+exit $status

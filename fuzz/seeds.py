@@ -1,0 +1,230 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets into fuzz/seeds/TARGET/:
+
+    fuzz/seeds.py            (rewrites every directory; the same files each time)
+
+source       Rust files of invocations, valid ones and near-misses, behind
+             paths, in macro_rules! wrappers and among other code
+description  format descriptions, as their bytes
+literal      token streams of the five literal macros, in literal_fuzz.cpp's
+             operations
+wire         the same invocations (and format descriptions) as wire buffers,
+             after a byte choosing the macro, as wire_fuzz.cpp reads them
+string_literal  inputs of string_literal_fuzz.cpp: each form, then pieces
+
+Invocations come from tools/gen_invocations.py with a fixed seed, plus the
+hand-written cases below.
+"""
+
+import hashlib
+import os
+import random
+import re
+import shutil
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools"))
+import gen_invocations  # noqa: E402
+
+MACROS = ["date", "datetime", "utc_datetime", "offset", "time", "format_description"]
+LITERAL_MACROS = ["date", "time", "offset", "datetime", "utc_datetime"]  # literal_fuzz.cpp's order
+WORDS = ["W", "am", "pm", "AM", "PM", "UTC", "utc", "w", "Am", "x", "_", "r#am", "r#W"]  # literal_fuzz.cpp's words
+
+HAND_INVOCATIONS = [
+    "date!(2024-02-29)", "date!(2023-02-29)", "date!(2024-060)", "date!(2019-W 01-2)", "date!(+12345-06-07)",
+    "date!(-0001-12-31)", "date!(+999999-W 52-5)", "date!(+999999-W 52-6)", "date!(12345-01-01)",
+    "date!(2024-01-01 (01))", "date!(0x7E8-01-01)", "date!(2024_-0_1-0_1)", "date!(2024-13-01)",
+    "time!(12:30)", "time!(23:59:59.5)", "time!(1:30 pm)", "time!(12 am)", "time!(0:0:45053761388739346472)",
+    "time!(0:0:1e300)", "time!(23:59:59.9999999996)", "time!(0 pm)", "time!(12:60)", "time!(1:30:15.25 PM)",
+    "offset!(UTC)", "offset!(utc)", "offset!(+05:30)", "offset!(-01:02:03)", "offset!(+26)", "offset!(+05:)",
+    "offset!(-25:59:59)", "datetime!(2024-02-29 12:00)", "datetime!(2024-02-29 12:00 +01:00)",
+    "datetime!(2024-01-01 0:00 +)", "datetime!(2024-01-01 0:00 -05:30:)", "utc_datetime!(2024-02-29 12:00)",
+    "utc_datetime!(2024-02-29 12:00 UTC)",
+    'format_description!("[year]-[month]-[day]")',
+    'format_description!(version = 2, "[year] \\\\[ [optional [[hour]]] [first [a] [b]]")',
+    'format_description!(version = 1, "[optional [[year]]]")',
+    'format_description!("[ignore count:65535][ignore count:0][end]")',
+    'format_description!("[weekday repr:short one_indexed:false case_sensitive:false]")',
+    'format_description!(b"[unix_timestamp precision:nanosecond sign:mandatory]\\xFF")',
+    'format_description!(r#"[offset_hour sign:mandatory padding:none]:[offset_minute]"#)',
+    'format_description!("a\\\n    [hour repr:12]")', 'format_description!(version = 3, "")',
+    'format_description!(\'a\')', 'format_description!("a" "b")', "format_description!(version = 2,)",
+]
+
+SOURCE_FILES = [
+    "use zendal::macros::*;\nconst D: zendal::Date = zendal::macros::date!(2024-02-29);\n",
+    "macro_rules! ymd { ($y:literal, $m:literal, $d:literal) => { date!($y-$m-$d) } }\n"
+    "fn main() { let _ = ymd!(-2024, 02, 29); let _ = time![1:30 pm]; let _ = offset!{+05:30}; }\n",
+    "/// doc\nfn f() -> i32 { let x = r#date!(2024-01-01); 'a: loop { break 'a; } ::zendal::macros::time!(12 am) }\n",
+    "#![allow(x)]\nstruct S<'a>(&'a str);\nimpl S<'_> { const X: u8 = 1u8 << 3; }\n"
+    "const F: &[u8] = format_description!(br##\"[year]\"##);\n",
+    "fn main() { let v = [1, 2, 3]; let _ = v.iter().map(|x| x * 2); datetime!(2024-02-29 12:00 +01:00 x); }\n",
+    "\ufeff#!/usr/bin/env run\nfn main() { println!(\"{}\", utc_datetime!(2024-02-29 12:00)); /* a /* nested */ comment */ }\n",
+    "fn main() {\r\n    let _ = format_description!(\"[hour]:\\\r\n        [minute]\");\r\n}\r\n",
+]
+
+
+def write_corpus(name, inputs):
+    directory = os.path.join(HERE, "seeds", name)
+    shutil.rmtree(directory, ignore_errors=True)
+    os.makedirs(directory)
+    for data in inputs:
+        if isinstance(data, str):
+            data = data.encode()
+        digest = hashlib.sha1(data).hexdigest()[:16]
+        with open(os.path.join(directory, digest), "wb") as file:
+            file.write(data)
+    return len(inputs)
+
+
+def invocations(count, seed):
+    rng = random.Random(seed)
+    return HAND_INVOCATIONS + [gen_invocations.invocation(rng) for _ in range(count)]
+
+
+# --- a small lexer for the invocation bodies -----------------------------------------
+
+TOKEN = re.compile(r"""\s*(?:(?P<str>b?r?\#*"(?:\\.|[^"\\])*"\#*)|(?P<chr>'[^']*')|(?P<num>[0-9][0-9a-zA-Z_]*(?:\.[0-9][0-9_]*)?(?:[eE][+-]?[0-9_]+)?)"""
+                   r"""|(?P<ident>(?:r\#)?[A-Za-z_][A-Za-z0-9_]*)|(?P<open>[(\[{])|(?P<close>[)\]}])|(?P<punct>\S))""")
+
+
+def tokens(body):
+    out = []
+    position = 0
+    while position < len(body):
+        match = TOKEN.match(body, position)
+        if not match or match.end() == position:
+            break
+        position = match.end()
+        kind = match.lastgroup
+        out.append((kind, match.group(kind)))
+    return out
+
+
+def split_invocation(text):
+    name, body = text.split("!", 1)
+    return name, body[1:-1]
+
+
+# --- literal_fuzz.cpp's operations ---------------------------------------------------
+
+def number_bytes(value):
+    if value < 240:
+        return bytes([value])
+    if value < 1 << 16:
+        return bytes([240]) + struct.pack("<H", value)
+    if value < 1 << 32:
+        return bytes([241]) + struct.pack("<I", value)
+    return bytes([242]) + struct.pack("<Q", value % (1 << 64))
+
+
+def literal_ops(macro, body):
+    out = bytearray([LITERAL_MACROS.index(macro)])
+    for kind, text in tokens(body):
+        if kind == "num":
+            digits = text.replace("_", "")
+            if re.fullmatch(r"[0-9]+", digits):
+                flags = (1 if digits.startswith("0") and len(digits) > 1 else 0) | (2 if "_" in text else 0)
+                value = int(digits)
+                out += bytes([flags * 12]) + number_bytes(value)
+                if flags & 1:
+                    out.append(len(digits) - len(str(value)) - 1)
+            elif re.fullmatch(r"[0-9]+\.[0-9]+", digits):
+                whole, fraction = digits.split(".")
+                out += bytes([3]) + number_bytes(int(whole)) + bytes([len(fraction) % 24])
+                out += bytes(int(d) for d in fraction[:23])
+            else:
+                out += bytes([0]) + number_bytes(0)
+        elif kind == "punct":
+            op = {"-": 4, "+": 5, ":": 6}.get(text)
+            if op is not None:
+                out.append(op)
+            elif text in ".,;/!#'":
+                out += bytes([7, ".,;/!#'".index(text)])
+        elif kind == "ident":
+            out += bytes([8, WORDS.index(text) if text in WORDS else WORDS.index("x")])
+        elif kind == "open":
+            out += bytes([9, "({[".index(text)])
+        elif kind == "close":
+            out.append(10)
+    return bytes(out)
+
+
+# --- the wire format (proc_macro/wire.hpp) --------------------------------------------
+
+def wire_text(text):
+    data = text.encode()
+    return struct.pack("<I", len(data)) + data
+
+
+def wire_stream(body):
+    # Top-level trees only; a delimited group travels with its text and its
+    # contents, as zendal-expand hands it over.
+    out = bytearray()
+    count = 0
+    span = 2
+    for kind, text in tokens(body):
+        count += 1
+        span += 1
+        if kind == "ident":
+            out += bytes([1]) + struct.pack("<I", span) + wire_text(text)
+        elif kind in ("num", "str", "chr"):
+            out += bytes([3]) + struct.pack("<I", span) + bytes([1]) + wire_text(text)
+        elif kind == "punct":
+            out += bytes([2]) + struct.pack("<I", span) + bytes([ord(text), 1])
+        else:
+            count -= 1  # groups are left out of this small encoder
+    return b"ZMW\x02" + struct.pack("<I", count) + bytes(out)
+
+
+def wire_input(macro, body):
+    return bytes([MACROS.index(macro)]) + wire_stream(body)
+
+
+# --- string_literal_fuzz.cpp's inputs -------------------------------------------------
+
+def string_literal_inputs(rng):
+    inputs = []
+    for form in range(256):
+        if form % 16 and rng.random() < 0.85:
+            continue
+        pieces = bytearray([form])
+        for _ in range(rng.randint(0, 24)):
+            pieces += bytes([rng.randrange(256) for _ in range(4)])
+        inputs.append(bytes(pieces))
+    # Every quoted piece once, in a plain and a byte string.
+    for form in (0, 1):
+        inputs.append(bytes([form]) + b"".join(bytes([op, 65 + op, 7, 5]) for op in range(8)))
+    return inputs
+
+
+def main():
+    calls = invocations(300, seed=7)
+    bodies = [split_invocation(call) for call in calls]
+
+    source = list(SOURCE_FILES)
+    for start in range(0, len(calls), 12):
+        lines = "".join(f"    let _ = {call};\n" for call in calls[start:start + 12])
+        source.append("use zendal::macros::*;\nfn main() {\n" + lines + "}\n")
+    counts = {"source": write_corpus("source", source)}
+
+    descriptions = []
+    rng = random.Random(11)
+    for _ in range(150):
+        descriptions.append(gen_invocations.description(rng))
+    descriptions += ["[year]-[month]-[day]", "\\[[year]\\]", "[optional [[year]]]", "[first [a] [[hour]]]",
+                     "[ ignore count:+12 ]", "[year repr:last_two base:iso_week sign:mandatory range:standard]",
+                     "[YEAR Repr:Full]", "[[" * 3, "[" * 600 + "]" * 600, "[month repr:x]", "[a b]", "\\q", "\\"]
+    counts["description"] = write_corpus("description", descriptions)
+
+    counts["literal"] = write_corpus("literal", [literal_ops(m, b) for m, b in bodies if m in LITERAL_MACROS])
+    counts["wire"] = write_corpus("wire", [wire_input(m, b) for m, b in bodies[::2]])
+    counts["string_literal"] = write_corpus("string_literal", string_literal_inputs(random.Random(5)))
+    for name, count in counts.items():
+        print(f"{name}: {count} files")
+
+
+if __name__ == "__main__":
+    main()
