@@ -1,9 +1,10 @@
 // One long format description, for measuring time and memory against its
 // size:
 //
-//   long_description BYTES [--pattern TEXT]
+//   long_description BYTES [--pattern TEXT] [--output FILE]
 //       expands `format_description!("...")`, BYTES long, once through the
-//       C boundary as the compiler's bridge calls it
+//       C boundary as the compiler's bridge calls it (and writes the
+//       encoded expansion to FILE)
 //   long_description BYTES --rust [--pattern TEXT]
 //       writes a Rust file holding the same invocation to standard output,
 //       for zendal-expand
@@ -44,7 +45,7 @@ std::string literal_text(std::size_t bytes, std::string_view pattern) {
   return text;
 }
 
-int expand(const std::string& literal) {
+int expand(const std::string& literal, const char* output_file) {
   std::vector<std::uint8_t> input;
   {
     // What the bridge sends: the one literal, spanned, as its source text.
@@ -60,6 +61,13 @@ int expand(const std::string& literal) {
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   std::fprintf(stderr, "input %zu bytes, status %d, output %zu bytes, %.3f s\n", input.size(), status, output.length,
                elapsed.count());
+  if (output_file != nullptr) {
+    std::FILE* file = std::fopen(output_file, "wb");
+    if (file == nullptr || std::fwrite(output.data, 1, output.length, file) != output.length || std::fclose(file) != 0) {
+      std::perror(output_file);
+      return 1;
+    }
+  }
   zendal_macros_v1_free_buffer(output);
   return status == zendal_macros_v1_ok ? 0 : 1;
 }
@@ -67,7 +75,7 @@ int expand(const std::string& literal) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string_view usage = "usage: long_description BYTES [--rust] [--pattern TEXT]\n";
+  const std::string_view usage = "usage: long_description BYTES [--rust | --output FILE] [--pattern TEXT]\n";
   char* end = nullptr;
   const unsigned long long bytes = argc > 1 ? std::strtoull(argv[1], &end, 10) : 0;
   if (argc < 2 || *end != '\0') {
@@ -76,10 +84,13 @@ int main(int argc, char** argv) {
   }
   bool rust = false;
   std::string_view pattern = default_pattern;
+  const char* output_file = nullptr;
   for (int i = 2; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--rust") {
       rust = true;
+    } else if (argument == "--output" && i + 1 < argc) {
+      output_file = argv[++i];
     } else if (argument == "--pattern" && i + 1 < argc && argv[i + 1][0] != '\0') {
       pattern = argv[++i];
     } else {
@@ -92,5 +103,5 @@ int main(int argc, char** argv) {
               << "    zendal::macros::format_description!(" << literal_text(bytes, pattern) << ");\n";
     return 0;
   }
-  return expand(literal_text(bytes, pattern));
+  return expand(literal_text(bytes, pattern), output_file);
 }

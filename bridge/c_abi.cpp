@@ -7,11 +7,13 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "proc_macro/wire.hpp"
+#include "src/error.hpp"
 #include "src/lib.hpp"
 
 namespace {
@@ -40,8 +42,14 @@ int32_t expand(std::string_view name, std::span<const std::uint8_t> input, zenda
     *output = message("internal error: malformed macro input: " + decoded.error->message);
     return zendal_macros_v1_panic;
   }
-  proc_macro::TokenStream expansion = entry->expand(std::move(decoded.stream));
-  *output = copy_out(proc_macro::wire::encode(expansion));
+  // Encoded as it is made, into the buffer handed across: a long expansion is
+  // never held whole, nor copied.
+  proc_macro::wire::Encoder expansion;
+  if (std::optional<zendal_macros::Error> error = entry->expand_into(std::move(decoded.stream), expansion)) {
+    expansion.extend(error->to_compile_error());
+  }
+  const proc_macro::wire::Buffer bytes = std::move(expansion).release();
+  *output = {bytes.data, bytes.size};
   return zendal_macros_v1_ok;
 }
 

@@ -33,7 +33,7 @@ TokenStream input(std::optional<std::string_view> version, const Literal& litera
 }
 
 TokenStream expand(std::optional<std::string_view> version, const Literal& literal) {
-  return entry::format_description(input(version, literal));
+  return find_macro("format_description")->expand(input(version, literal));
 }
 
 TokenStream expand_checked(std::string_view version, const Literal& literal) {

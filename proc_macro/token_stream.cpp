@@ -3,6 +3,8 @@
 #include <new>
 #include <utility>
 
+#include "proc_macro/token_sink.hpp"
+
 namespace proc_macro {
 
 namespace {
@@ -128,6 +130,18 @@ void TokenTree::set_span(Span span) noexcept {
     case Kind::Punct: punct_.set_span(span); break;
     case Kind::Literal: literal_.set_span(span); break;
   }
+}
+
+void TokenStreamBuilder::close() {
+  if (frames_.size() == 1) return;
+  Frame frame = std::move(frames_.back());
+  frames_.pop_back();
+  push(Group(frame.delimiter, std::move(frame.stream)));
+}
+
+TokenStream TokenStreamBuilder::finish() && {
+  while (frames_.size() > 1) close();
+  return std::move(frames_.back().stream);
 }
 
 }  // namespace proc_macro

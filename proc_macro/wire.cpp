@@ -1,6 +1,10 @@
 #include "proc_macro/wire.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -10,43 +14,6 @@ namespace {
 
 enum Tag : std::uint8_t { group_tag = 0, ident_tag = 1, punct_tag = 2, literal_tag = 3 };
 constexpr char magic[3] = {'Z', 'M', 'W'};
-
-class Writer {
- public:
-  explicit Writer(std::size_t capacity) { bytes_.reserve(capacity); }
-  void u8(std::uint8_t value) { bytes_.push_back(value); }
-  void u32(std::uint32_t value) {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                                   static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    bytes_.insert(bytes_.end(), bytes, bytes + 4);
-  }
-  void text(std::string_view value) {
-    u32(static_cast<std::uint32_t>(value.size()));
-    bytes_.insert(bytes_.end(), value.begin(), value.end());
-  }
-  std::vector<std::uint8_t> finish() && { return std::move(bytes_); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-void write_leaf(Writer& out, const TokenTree& tree) {
-  if (const Ident* ident = tree.as_ident()) {
-    out.u8(ident_tag);
-    out.u32(ident->span().raw());
-    out.text(ident->to_string());
-  } else if (const Punct* punct = tree.as_punct()) {
-    out.u8(punct_tag);
-    out.u32(punct->span().raw());
-    out.u8(static_cast<std::uint8_t>(punct->as_char()));
-    out.u8(static_cast<std::uint8_t>(punct->spacing()));
-  } else if (const Literal* literal = tree.as_literal()) {
-    out.u8(literal_tag);
-    out.u32(literal->span().raw());
-    out.u8(static_cast<std::uint8_t>(literal->kind()));
-    out.text(literal->to_string());
-  }
-}
 
 class Reader {
  public:
@@ -122,39 +89,142 @@ bool read_leaf(Reader& in, std::uint8_t tag, TokenStream& into) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encode(const TokenStream& stream) {
-  Writer out(64 + 16 * stream.size());
-  for (char c : magic) out.u8(static_cast<std::uint8_t>(c));
-  out.u8(version);
+Encoder::Encoder() {
+  reserve(64);
+  for (char c : magic) u8(static_cast<std::uint8_t>(c));
+  u8(version);
+  levels_.push_back({bytes_.size, 0});
+  u32(0);
+}
+
+Encoder::Encoder(Encoder&& other) noexcept
+    : bytes_(std::exchange(other.bytes_, {})), capacity_(std::exchange(other.capacity_, 0)),
+      levels_(std::move(other.levels_)) {}
+
+Encoder& Encoder::operator=(Encoder&& other) noexcept {
+  std::free(bytes_.data);
+  bytes_ = std::exchange(other.bytes_, {});
+  capacity_ = std::exchange(other.capacity_, 0);
+  levels_ = std::move(other.levels_);
+  return *this;
+}
+
+Encoder::~Encoder() { std::free(bytes_.data); }
+
+// Room for `more` bytes. The buffer doubles, so writing is linear in its
+// size; realloc moves a large one by remapping its pages, not copying them.
+void Encoder::reserve(std::size_t more) {
+  if (capacity_ - bytes_.size >= more) return;
+  std::size_t capacity = std::max<std::size_t>(capacity_, 32);
+  while (capacity - bytes_.size < more) {
+    if (capacity > PTRDIFF_MAX / 2) throw std::bad_alloc();
+    capacity *= 2;
+  }
+  void* grown = std::realloc(bytes_.data, capacity);
+  if (grown == nullptr) throw std::bad_alloc();
+  bytes_.data = static_cast<std::uint8_t*>(grown);
+  capacity_ = capacity;
+}
+
+void Encoder::u8(std::uint8_t value) {
+  reserve(1);
+  bytes_.data[bytes_.size++] = value;
+}
+
+void Encoder::u32(std::uint32_t value) {
+  reserve(4);
+  for (int i = 0; i < 4; ++i) bytes_.data[bytes_.size++] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void Encoder::text(std::string_view value) {
+  u32(static_cast<std::uint32_t>(value.size()));
+  reserve(value.size());
+  if (!value.empty()) std::memcpy(bytes_.data + bytes_.size, value.data(), value.size());
+  bytes_.size += value.size();
+}
+
+void Encoder::write_leaf(const TokenTree& tree) {
+  if (const Ident* ident = tree.as_ident()) {
+    u8(ident_tag);
+    u32(ident->span().raw());
+    text(ident->to_string());
+  } else if (const Punct* punct = tree.as_punct()) {
+    u8(punct_tag);
+    u32(punct->span().raw());
+    u8(static_cast<std::uint8_t>(punct->as_char()));
+    u8(static_cast<std::uint8_t>(punct->spacing()));
+  } else if (const Literal* literal = tree.as_literal()) {
+    u8(literal_tag);
+    u32(literal->span().raw());
+    u8(static_cast<std::uint8_t>(literal->kind()));
+    text(literal->to_string());
+  }
+}
+
+// Everything of a group before its count.
+void Encoder::write_group_header(Delimiter delimiter, Span span, const std::string* text) {
+  u8(group_tag);
+  u8(static_cast<std::uint8_t>(delimiter));
+  u32(span.raw());
+  u8(text != nullptr);
+  if (text != nullptr) this->text(*text);
+}
+
+void Encoder::push(TokenTree tree) {
+  ++levels_.back().count;
   // An explicit stack of streams being written keeps deep nesting off the call stack.
-  struct Frame {
-    std::span<const TokenTree> trees;
-    std::size_t next = 0;
-  };
-  std::vector<Frame> stack;
-  out.u32(static_cast<std::uint32_t>(stream.size()));
-  stack.push_back({stream.trees()});
+  std::vector<Frame>& stack = walk_;
+  stack.push_back({std::span(&tree, 1)});
   while (!stack.empty()) {
     Frame& frame = stack.back();
     if (frame.next == frame.trees.size()) {
       stack.pop_back();
       continue;
     }
-    const TokenTree& tree = frame.trees[frame.next++];
-    const Group* group = tree.as_group();
+    const TokenTree& next = frame.trees[frame.next++];
+    const Group* group = next.as_group();
     if (group == nullptr) {
-      write_leaf(out, tree);
+      write_leaf(next);
       continue;
     }
-    out.u8(group_tag);
-    out.u8(static_cast<std::uint8_t>(group->delimiter()));
-    out.u32(group->span().raw());
-    out.u8(group->source_text() != nullptr);
-    if (group->source_text() != nullptr) out.text(*group->source_text());
-    out.u32(static_cast<std::uint32_t>(group->stream().size()));
+    write_group_header(group->delimiter(), group->span(), group->source_text());
+    u32(static_cast<std::uint32_t>(group->stream().size()));
     stack.push_back({group->stream().trees()});  // `frame` is not used after this
   }
-  return std::move(out).finish();
+}
+
+void Encoder::open(Delimiter delimiter) {
+  ++levels_.back().count;
+  write_group_header(delimiter, Span::call_site(), nullptr);
+  levels_.push_back({bytes_.size, 0});
+  u32(0);
+}
+
+void Encoder::write_count(const Level& level) {
+  for (int i = 0; i < 4; ++i) bytes_.data[level.count_at + i] = static_cast<std::uint8_t>(level.count >> (8 * i));
+}
+
+void Encoder::close() {
+  if (levels_.size() == 1) return;
+  write_count(levels_.back());
+  levels_.pop_back();
+}
+
+Buffer Encoder::release() && {
+  while (levels_.size() > 1) close();
+  write_count(levels_.back());
+  levels_.clear();
+  capacity_ = 0;
+  return std::exchange(bytes_, {});
+}
+
+std::vector<std::uint8_t> encode(const TokenStream& stream) {
+  Encoder encoder;
+  for (const TokenTree& tree : stream) encoder.push(tree);
+  const Buffer bytes = std::move(encoder).release();
+  std::vector<std::uint8_t> out(bytes.data, bytes.data + bytes.size);
+  std::free(bytes.data);
+  return out;
 }
 
 Decoded decode(std::span<const std::uint8_t> bytes) {

@@ -17,17 +17,70 @@
 // group carries its contents, which the macros read in its place.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 
 namespace proc_macro::wire {
 
 inline constexpr std::uint8_t version = 2;
+
+// Bytes in memory from malloc; whoever holds them frees `data` with std::free.
+struct Buffer {
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+// Encodes a stream as it is handed over, so that a long one is never held
+// whole: each tree is written when it is pushed, and a group's count when it
+// closes. The bytes grow in one buffer from malloc, handed over by `release`.
+class Encoder final : public TokenSink {
+ public:
+  Encoder();
+  Encoder(Encoder&& other) noexcept;
+  Encoder& operator=(Encoder&& other) noexcept;
+  ~Encoder();
+
+  void push(TokenTree tree) override;
+  void open(Delimiter delimiter) override;
+  void close() override;
+
+  // The encoded stream, groups still open closed; the encoder is not used after.
+  Buffer release() &&;
+
+ private:
+  // An open group (the top level first): where its count goes, and how many
+  // trees it has so far.
+  struct Level {
+    std::size_t count_at;
+    std::uint32_t count;
+  };
+  // A stream of the tree being pushed, with its next tree.
+  struct Frame {
+    std::span<const TokenTree> trees;
+    std::size_t next = 0;
+  };
+
+  void reserve(std::size_t more);
+  void u8(std::uint8_t value);
+  void u32(std::uint32_t value);
+  void text(std::string_view value);
+  void write_leaf(const TokenTree& tree);
+  void write_group_header(Delimiter delimiter, Span span, const std::string* text);
+  void write_count(const Level& level);
+
+  Buffer bytes_;
+  std::size_t capacity_ = 0;
+  std::vector<Level> levels_;
+  std::vector<Frame> walk_;  // kept between pushes, innermost stream last
+};
 
 std::vector<std::uint8_t> encode(const TokenStream& stream);
 

@@ -31,22 +31,28 @@ void append_use_declaration(TokenStream& stream) {
   stream.push(punct(';'));
 }
 
-// const { use ...; &[item, ...] as &[BorrowedFormatItem] }
-TokenStream emit_table(std::vector<format_description::emitted::OwnedFormatItem> items) {
-  TokenStream list;
+// const { use ...; &[item, ...] as &[BorrowedFormatItem] }, each item's
+// trees made and handed over in turn, so the table is never held whole.
+void emit_table(std::vector<format_description::emitted::OwnedFormatItem> items, proc_macro::TokenSink& out) {
+  open_const_block(out);
+  TokenStream head;
+  append_use_declaration(head);
+  head.push(punct('&'));
+  out.extend(std::move(head));
+  out.open(Delimiter::Bracket);
   for (auto& item : items) {
-    std::move(item).append_to(list);
-    list.push(punct(','));
+    TokenStream trees;
+    std::move(item).append_to(trees);
+    trees.push(punct(','));
+    out.extend(std::move(trees));
   }
-  TokenStream block;
-  append_use_declaration(block);
-  block.push(punct('&'));
-  block.push(group(Delimiter::Bracket, std::move(list)));
-  block.push(ident("as"));
-  block.push(punct('&'));
-  block.push(group(Delimiter::Bracket, TokenStream(ident("BorrowedFormatItem"))));
-
-  return const_block(std::move(block));
+  out.close();
+  TokenStream tail;
+  tail.push(ident("as"));
+  tail.push(punct('&'));
+  tail.push(group(Delimiter::Bracket, TokenStream(ident("BorrowedFormatItem"))));
+  out.extend(std::move(tail));
+  out.close();
 }
 
 // prefix ::= ( 'version' '=' ( '1' | '2' ) ',' )?
@@ -102,13 +108,14 @@ MacroResult<Description> read_description(TokenStream input) {
 
 }  // namespace
 
-MacroResult<TokenStream> format_description_body(TokenStream input) {
+std::optional<Error> format_description_body(TokenStream input, proc_macro::TokenSink& out) {
   MacroResult<Description> description = read_description(std::move(input));
   if (!description) return std::move(description.error());
   const Description& d = description.value();
   auto items = format_description::parse_with_version(d.version, d.bytes, d.literal_span);
   if (!items) return std::move(items.error());
-  return emit_table(std::move(items.value()));
+  emit_table(std::move(items.value()), out);
+  return std::nullopt;
 }
 
 std::optional<DescriptionFailure> describe_failure(TokenStream input) {

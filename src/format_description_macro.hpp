@@ -7,14 +7,16 @@
 #include <optional>
 #include <vector>
 
+#include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "src/error.hpp"
 #include "src/format_description/stage.hpp"
 
 namespace zendal_macros {
 
-// The whole body, the table's `const` block included.
-MacroResult<TokenStream> format_description_body(TokenStream input);
+// The whole body: the table's `const` block written to `out`, one item after
+// another, or nothing written and the error.
+std::optional<Error> format_description_body(TokenStream input, proc_macro::TokenSink& out);
 
 // Why the description of an invocation fails to compile, with all that the
 // description compiler knows, for tools that show more than the compiler's

@@ -15,31 +15,41 @@ namespace zendal_macros {
 namespace {
 
 // The frame of the five literal macros: parse the whole input into the
-// record, then `const { <record's expression> }`, or the error's output.
+// record, then `const { <record's expression> }`, or the error.
 template <class Record>
-TokenStream expand_literal(TokenStream input, MacroResult<Record> (*parse)(Cursor&)) {
+std::optional<Error> expand_literal(TokenStream input, MacroResult<Record> (*parse)(Cursor&), TokenSink& out) {
   Cursor cursor(std::move(input));
   MacroResult<Record> record = parse(cursor);
-  if (!record) return record.error().to_compile_error();
-  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover}).to_compile_error();
+  if (!record) return std::move(record).error();
+  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover});
 
-  return const_block(into_token_stream(std::move(record).value()));
+  open_const_block(out);
+  out.extend(into_token_stream(std::move(record).value()));
+  out.close();
+  return std::nullopt;
 }
 
 }  // namespace
 
 namespace entry {
 
-TokenStream date(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::date::parse); }
-TokenStream datetime(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::datetime::parse); }
-TokenStream utc_datetime(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::utc_datetime::parse); }
-TokenStream offset(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::offset::parse); }
-TokenStream time(TokenStream input) { return expand_literal(std::move(input), &zendal_macros::time::parse); }
-
-TokenStream format_description(TokenStream input) {
-  MacroResult<TokenStream> table = format_description_body(std::move(input));
-  if (!table) return table.error().to_compile_error();
-  return std::move(table).value();
+std::optional<Error> date(TokenStream input, TokenSink& out) {
+  return expand_literal(std::move(input), &zendal_macros::date::parse, out);
+}
+std::optional<Error> datetime(TokenStream input, TokenSink& out) {
+  return expand_literal(std::move(input), &zendal_macros::datetime::parse, out);
+}
+std::optional<Error> utc_datetime(TokenStream input, TokenSink& out) {
+  return expand_literal(std::move(input), &zendal_macros::utc_datetime::parse, out);
+}
+std::optional<Error> offset(TokenStream input, TokenSink& out) {
+  return expand_literal(std::move(input), &zendal_macros::offset::parse, out);
+}
+std::optional<Error> time(TokenStream input, TokenSink& out) {
+  return expand_literal(std::move(input), &zendal_macros::time::parse, out);
+}
+std::optional<Error> format_description(TokenStream input, TokenSink& out) {
+  return format_description_body(std::move(input), out);
 }
 
 }  // namespace entry
@@ -52,6 +62,12 @@ const std::array<MacroEntry, 6> macros = {{
     {"time", &entry::time},
     {"format_description", &entry::format_description},
 }};
+
+TokenStream MacroEntry::expand(TokenStream input) const {
+  proc_macro::TokenStreamBuilder out;
+  if (std::optional<Error> error = expand_into(std::move(input), out)) return error->to_compile_error();
+  return std::move(out).finish();
+}
 
 const MacroEntry* find_macro(std::string_view name) noexcept {
   auto found = std::find_if(macros.begin(), macros.end(), [name](const MacroEntry& e) { return e.name == name; });

@@ -4,28 +4,38 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
+#include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 
 namespace zendal_macros {
 
+using proc_macro::TokenSink;
 using proc_macro::TokenStream;
 
+class Error;
+
 // The entries, one per macro, in a namespace of their own beside the modules
-// of the same names.
+// of the same names. Each writes the `const` block of a valid input to
+// `out`, piece by piece (a long format description's table is never held
+// whole), or writes nothing and returns the error of an invalid one.
 namespace entry {
-TokenStream date(TokenStream input);
-TokenStream datetime(TokenStream input);
-TokenStream utc_datetime(TokenStream input);
-TokenStream offset(TokenStream input);
-TokenStream time(TokenStream input);
-TokenStream format_description(TokenStream input);
+std::optional<Error> date(TokenStream input, TokenSink& out);
+std::optional<Error> datetime(TokenStream input, TokenSink& out);
+std::optional<Error> utc_datetime(TokenStream input, TokenSink& out);
+std::optional<Error> offset(TokenStream input, TokenSink& out);
+std::optional<Error> time(TokenStream input, TokenSink& out);
+std::optional<Error> format_description(TokenStream input, TokenSink& out);
 }  // namespace entry
 
 struct MacroEntry {
   std::string_view name;
-  TokenStream (*expand)(TokenStream input);
+  std::optional<Error> (*expand_into)(TokenStream input, TokenSink& out);
+
+  // The whole expansion: the `const` block, or the error's compile_error!.
+  TokenStream expand(TokenStream input) const;
 };
 
 // In registration order: date, datetime, utc_datetime, offset, time, format_description.

@@ -25,11 +25,9 @@ TokenTree to_token_tree(NonZeroU16 value) {
   return group(Delimiter::Brace, std::move(block));
 }
 
-TokenStream const_block(TokenStream contents) {
-  TokenStream out;
+void open_const_block(proc_macro::TokenSink& out) {
   out.push(ident("const"));
-  out.push(group(Delimiter::Brace, std::move(contents)));
-  return out;
+  out.open(Delimiter::Brace);
 }
 
 void append_unsafe(TokenStream& stream, TokenStream contents) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 
 namespace zendal_macros {
@@ -58,8 +59,9 @@ void append_relative_path(TokenStream& stream, std::initializer_list<std::string
 inline Group group(Delimiter delimiter, TokenStream contents) { return Group(delimiter, std::move(contents)); }
 // `unsafe { contents }`
 void append_unsafe(TokenStream& stream, TokenStream contents);
-// `const { contents }`: what every macro expands to.
-TokenStream const_block(TokenStream contents);
+// `const {`: what every macro expands to. The caller writes the block's
+// contents to `out` and closes it.
+void open_const_block(proc_macro::TokenSink& out);
 
 inline TokenStream argument_tokens(TokenTree tree) { return TokenStream(std::move(tree)); }
 inline TokenStream argument_tokens(TokenStream tokens) { return tokens; }

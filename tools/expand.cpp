@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "proc_macro/printer.hpp"
+#include "proc_macro/token_sink.hpp"
+#include "src/error.hpp"
 #include "src/format_description_macro.hpp"
 #include "src/lib.hpp"
 #include "src/string_literal.hpp"
@@ -211,22 +213,32 @@ TokenStream macro_input(const TokenStream& arguments, const proc_macro::SourceMa
   return input;
 }
 
-Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map) {
+Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map, Keep keep) {
   // Both the macro and the description's re-run see the input as the bridge hands it over.
   const TokenStream input = macro_input(invocation.input, map);
   const MacroEntry* entry = find_macro(invocation.macro);
   if (entry == nullptr) return {Outcome::Kind::Panic, "no macro named `" + invocation.macro + "`", {}, false, {}};
-  TokenStream output;
   try {
-    output = entry->expand(input);
+    Outcome expansion{Outcome::Kind::Expansion, {}, {}, false, {}};
+    std::optional<Error> error;
+    if (keep == Keep::Tokens) {
+      proc_macro::TokenStreamBuilder out;
+      error = entry->expand_into(input, out);
+      expansion.expansion = std::move(out).finish();
+      expansion.text = expansion.expansion.to_string();
+    } else {
+      proc_macro::StreamPrinter out;
+      error = entry->expand_into(input, out);
+      expansion.text = std::move(out).finish();
+    }
+    if (!error) return expansion;
+    std::optional<Outcome> outcome = as_compile_error(error->to_compile_error(), map, invocation.range);
+    if (!outcome) unreachable("an error's compile_error! does not read back");
+    if (invocation.macro == "format_description") outcome->detail = description_detail(input, map);
+    return std::move(*outcome);
   } catch (const std::exception& e) {
     return {Outcome::Kind::Panic, e.what(), {}, false, {}};
   }
-  if (std::optional<Outcome> error = as_compile_error(output, map, invocation.range)) {
-    if (invocation.macro == "format_description") error->detail = description_detail(input, map);
-    return std::move(*error);
-  }
-  return {Outcome::Kind::Expansion, output.to_string(), {}, false, std::move(output)};
 }
 
 std::optional<std::string_view> nearest_spelling(std::string_view written, std::span<const std::string_view> words) {

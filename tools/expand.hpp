@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,7 +48,7 @@ struct Outcome {
   // Error: its tokens resolve at the macro's own site (they always do), for
   // which the compiler adds a note naming the macro.
   bool originates_in_macro = false;
-  proc_macro::TokenStream expansion;  // Expansion and Error: the tokens the macro returned
+  proc_macro::TokenStream expansion;  // the tokens the macro returned (see Keep)
   std::optional<DescriptionDetail> detail = std::nullopt;  // Error of format_description!, inside the description
 };
 
@@ -56,8 +57,15 @@ struct Outcome {
 // only with that text, in messages).
 proc_macro::TokenStream macro_input(const proc_macro::TokenStream& arguments, const proc_macro::SourceMap& map);
 
+// What `run` keeps of an expansion besides its text.
+enum class Keep : std::uint8_t {
+  Tokens,  // the tokens too, in Outcome::expansion
+  Text,    // the text alone, printed as the expansion is made, so that a long
+           // one is never held whole (an error's tokens are kept either way)
+};
+
 // Expands one invocation, its input made by macro_input.
-Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map);
+Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map, Keep keep = Keep::Tokens);
 
 // The word of `words` nearest to `written` (ASCII case aside), if one is
 // close, picked as the compiler picks the names it suggests: by edit

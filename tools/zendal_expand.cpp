@@ -207,7 +207,7 @@ void process(const std::string& name, std::string text, const Options& options, 
 
   std::uint32_t copied = 0;  // Expand mode: bytes of the text already written
   for (const Invocation& invocation : zendal_macros::tools::find_invocations(lexed.stream, map)) {
-    const Outcome outcome = zendal_macros::tools::run(invocation, map);
+    const Outcome outcome = zendal_macros::tools::run(invocation, map, zendal_macros::tools::Keep::Text);
     if (outcome.kind == Outcome::Kind::Error) {
       Diagnostic diagnostic{outcome.text, {outcome.range, {}}, {}, {}};
       if (outcome.detail) add_detail(diagnostic, *outcome.detail, map);
@@ -234,8 +234,11 @@ void process(const std::string& name, std::string text, const Options& options, 
       std::cout << map.text().substr(copied, invocation.range.begin - copied);
       // An error expands to its compile_error! invocation, which fails to
       // compile just as the input does.
-      std::cout << (outcome.kind == Outcome::Kind::Panic ? std::string("::core::compile_error!(\"proc macro panicked\")")
-                                                         : outcome.expansion.to_string());
+      if (outcome.kind == Outcome::Kind::Panic) {
+        std::cout << "::core::compile_error!(\"proc macro panicked\")";
+      } else {
+        std::cout << (outcome.kind == Outcome::Kind::Expansion ? outcome.text : outcome.expansion.to_string());
+      }
       copied = invocation.range.end;
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,36 @@ TEST(Wire, RoundTripsEveryKindOfTree) {
   wire::Decoded decoded = wire::decode(bytes);
   ASSERT_FALSE(decoded.error) << decoded.error->message;
   EXPECT_EQ(describe(decoded.stream), describe(original));
+}
+
+TEST(Wire, EncodesAStreamHandedOverInPiecesAsTheWholeStream) {
+  // Groups with the call-site span and no text of their own can be opened
+  // and closed; the others are pushed whole.
+  TokenStream inner;
+  inner.push(Punct('-', Spacing::Alone));
+  inner.push(Group(Delimiter::Bracket, TokenStream(Literal::u8_unsuffixed(1))));
+  inner.push(Group(Delimiter::Brace, TokenStream()));
+  TokenStream whole = sample_stream();
+  whole.push(Group(Delimiter::Parenthesis, std::move(inner)));
+  whole.push(Ident("end", Span::from_index(2)));
+
+  wire::Encoder pieces;
+  auto hand_over = [&pieces](const TokenStream& stream, auto& self) -> void {
+    for (const TokenTree& tree : stream) {
+      const Group* group = tree.as_group();
+      if (group == nullptr || group->span() != Span::call_site() || group->source_text() != nullptr) {
+        pieces.push(tree);
+        continue;
+      }
+      pieces.open(group->delimiter());
+      self(group->stream(), self);
+      pieces.close();
+    }
+  };
+  hand_over(whole, hand_over);
+  const wire::Buffer bytes = std::move(pieces).release();
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.data, bytes.data + bytes.size), wire::encode(whole));
+  std::free(bytes.data);
 }
 
 TEST(Wire, DeepNestingNeitherRecursesNorCrashes) {
@@ -129,6 +160,10 @@ TEST(CBoundary, ExpandsOneInvocation) {
   const Expansion result = call("offset", wire::encode(input));
   ASSERT_EQ(result.status, zendal_macros_v1_ok) << result.output;
   EXPECT_EQ(result.output, "const { unsafe { :: zendal :: UtcOffset :: __from_hms_unchecked(0, 0, 0,) } }");
+
+  const Expansion error = call("format_description", wire::encode(TokenStream(Literal::string("[nope]"))));
+  ASSERT_EQ(error.status, zendal_macros_v1_ok) << error.output;
+  EXPECT_EQ(error.output, ":: core :: compile_error! (\"invalid component\")");
 }
 
 TEST(CBoundary, UnknownMacrosAndMalformedInputArePanicsWithAMessage) {

@@ -7,6 +7,7 @@
 
 #include "src/error.hpp"
 #include "src/to_tokens.hpp"
+#include "proc_macro/source_lexer.hpp"
 #include "tools/expand.hpp"
 
 namespace zendal_macros {
@@ -58,6 +59,34 @@ TEST(Entry, ExpandsToAConstBlockHoldingOnlyTheRecord) {
   EXPECT_EQ(block->delimiter(), Delimiter::Brace);
   EXPECT_EQ(block->span(), Span::call_site());
   EXPECT_EQ(block->stream().size(), 2u);  // `unsafe { ... }`
+}
+
+// Printing the expansion as it is made gives what printing the whole
+// expansion gives, for expansions long enough to break lines and for errors.
+TEST(Entry, RunPrintsTheSameTextWhetherItKeepsTheTokensOrNot) {
+  proc_macro::SourceMap map("input.rs",
+                            "date!(2024-02-29); time!(25:00); datetime!(2024-02-29 1:30 pm -05:30);"
+                            "format_description!(version = 2, \"[year]-[month repr:short] [optional [[hour]:[minute]]] "
+                            "[first [[weekday]] [[ignore count:3]]] \\\\[\");"
+                            "format_description!(\"[optional [[year]]]\"); offset!(-01:02:03 x);");
+  const proc_macro::LexResult lexed = proc_macro::lex(map);
+  ASSERT_FALSE(lexed.error);
+  const auto invocations = tools::find_invocations(lexed.stream, map);
+  ASSERT_EQ(invocations.size(), 6u);
+  for (const tools::Invocation& invocation : invocations) {
+    const Outcome tokens = tools::run(invocation, map, tools::Keep::Tokens);
+    const Outcome text = tools::run(invocation, map, tools::Keep::Text);
+    SCOPED_TRACE(tokens.text);
+    EXPECT_EQ(text.kind, tokens.kind);
+    EXPECT_EQ(text.text, tokens.text);
+    EXPECT_EQ(text.range, tokens.range);
+    if (tokens.kind == Outcome::Kind::Expansion) {
+      EXPECT_EQ(tokens.text, tokens.expansion.to_string());
+      EXPECT_TRUE(text.expansion.empty());
+    } else {
+      EXPECT_EQ(text.expansion.to_string(), tokens.expansion.to_string());
+    }
+  }
 }
 
 // Renders the output of to_compile_error with each token's span, so the

@@ -99,9 +99,9 @@ std::size_t stack_used(void (*body)(), std::size_t size) {
 // The whole macro body, emission and the destruction of every tree included.
 void compile_deepest() {
   const std::string source = "\"" + nested_optional(deepest_groups / 2, nested_first(deepest_groups - deepest_groups / 2)) + "\"";
-  MacroResult<TokenStream> result =
-      format_description_body(TokenStream(proc_macro::Literal::from_source(source, test_literal_span)));
-  EXPECT_TRUE(result);
+  proc_macro::TokenStreamBuilder table;
+  EXPECT_FALSE(format_description_body(TokenStream(proc_macro::Literal::from_source(source, test_literal_span)), table));
+  (void)std::move(table).finish();
 }
 
 TEST(FormatDescriptionNesting, DeepestDescriptionNeedsLittleStack) {

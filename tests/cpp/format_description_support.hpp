@@ -84,9 +84,10 @@ inline Expansion expand(std::string_view input) {
     ADD_FAILURE() << "the test input does not lex: " << lexed.error->message;
     return {};
   }
-  MacroResult<TokenStream> result = format_description_body(std::move(lexed.stream));
-  if (result) return {render(result.value()), "", ""};
-  const Error& error = result.error();
+  proc_macro::TokenStreamBuilder table;
+  const std::optional<Error> result = format_description_body(std::move(lexed.stream), table);
+  if (!result) return {render(std::move(table).finish()), "", ""};
+  const Error& error = *result;
   const auto start = map.range(error.span_start());
   const auto end = map.range(error.span_end());
   std::string reported = "<invocation>";

@@ -262,6 +262,21 @@ std::vector<TokenTree> list(int count) {
   return out;
 }
 
+// Hands `stream` to `sink` piece by piece: every tree pushed on its own, and
+// every group opened, filled the same way and closed.
+void hand_over(const TokenStream& stream, TokenSink& sink) {
+  for (const TokenTree& tree : stream) {
+    const Group* group = tree.as_group();
+    if (group == nullptr) {
+      sink.push(tree);
+      continue;
+    }
+    sink.open(group->delimiter());
+    hand_over(group->stream(), sink);
+    sink.close();
+  }
+}
+
 constexpr Delimiter paren = Delimiter::Parenthesis;
 constexpr Delimiter brace = Delimiter::Brace;
 constexpr Delimiter bracket = Delimiter::Bracket;
@@ -312,6 +327,11 @@ TEST(PrintStream, AsTheCompilerPrintsBuiltStreams) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(print_stream(c.stream), c.expected);
+    // Handed over in pieces, an operator or a lifetime spans two pushes, and
+    // a group's emptiness is known only at its close.
+    StreamPrinter printer;
+    hand_over(c.stream, printer);
+    EXPECT_EQ(std::move(printer).finish(), c.expected) << "handed over piece by piece";
   }
 }
 
