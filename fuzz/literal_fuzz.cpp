@@ -55,7 +55,7 @@ constexpr std::size_t max_depth = 8;
 //   0, 1  decimal integer: number; flags: leading zeros, `_` after the first
 //         digit, a suffix, made by an integer constructor
 //   2     integer in base 16, 8 or 2 (next byte), `0x`/`0o`/`0b`: number
-//   3     float: whole number, fraction digits, exponent, suffix
+//   3     float: whole number, fraction digits, exponent (to ±500), suffix
 //   4 `-`   5 `+`   6 `:`   7 another punctuation character (next byte)
 //   8     an identifier (next byte)
 //   9     opens a group: delimiter by the next byte, invisible included
@@ -141,7 +141,9 @@ class Builder {
     if (digits > 0 || (flags & 1)) text += '.';
     for (unsigned i = 0; i < digits; ++i) text += static_cast<char>('0' + next() % 10);
     if (flags & 2) {
-      const int exponent = static_cast<int>(next()) - 128;
+      // Mostly small exponents, some far beyond a double's range either way.
+      const int e = next();
+      const int exponent = e < 200 ? e - 100 : (e - 200) * 20 - 500;
       text += (flags & 8) ? "E" : "e";
       if (exponent >= 0 && (flags & 16)) text += '+';
       text += std::to_string(exponent);

@@ -5,7 +5,7 @@
 #   fuzz/run.sh --smoke [TARGET ...]        every target for 10 s on its seeds, one after another
 #   fuzz/run.sh [--time S] [--jobs N] [TARGET ...]
 #                                            a long run: every target at once, each for S seconds
-#                                            (default 3600) in N worker processes (default 2)
+#                                            (default 3600) in N processes (default 2)
 #
 #   ZENDAL_FUZZ_CPUS=LIST   run everything pinned to these cores (taskset -c LIST)
 #
@@ -14,8 +14,9 @@
 # temporary copy of the seeds. A finding (crash, leak, timeout, out of
 # memory, a failed property of fuzz/check.hpp) is saved in
 # fuzz/artifacts/TARGET/ and makes the script exit with status 1. Logs of a
-# long run go to fuzz/artifacts/TARGET/log. Replay a finding with
-#   build/fuzz/fuzz/TARGET fuzz/artifacts/TARGET/crash-...
+# long run go to fuzz/artifacts/TARGET/log.N, one per process. Replay a
+# finding with
+#   build/fuzz/fuzz/TARGET_fuzz fuzz/artifacts/TARGET/crash-...
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -72,20 +73,33 @@ if [[ $mode == smoke ]]; then
   exit $status
 fi
 
+# Each worker is a libFuzzer process of its own on the shared corpus, which
+# every process rereads now and then for what the others found.
 pids=()
+names=()
 for target in "${targets[@]}"; do
   mkdir -p "fuzz/artifacts/$target" "fuzz/corpus/$target"
   mapfile -t flags < <(options "$target")
-  echo "== $target: ${seconds} s in $jobs workers, log fuzz/artifacts/$target/log"
-  "${pin[@]}" "build/fuzz/fuzz/${target}_fuzz" "${flags[@]}" -fork="$jobs" -max_total_time="$seconds" \
-    "fuzz/corpus/$target" "fuzz/seeds/$target" >"fuzz/artifacts/$target/log" 2>&1 &
-  pids+=($!)
+  echo "== $target: ${seconds} s in $jobs workers, logs fuzz/artifacts/$target/log.N"
+  for ((worker = 1; worker <= jobs; ++worker)); do
+    "${pin[@]}" "build/fuzz/fuzz/${target}_fuzz" "${flags[@]}" -max_total_time="$seconds" \
+      "fuzz/corpus/$target" "fuzz/seeds/$target" >"fuzz/artifacts/$target/log.$worker" 2>&1 &
+    pids+=($!)
+    names+=("$target")
+  done
 done
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
     status=1
-    echo "== ${targets[$i]}: finding, see fuzz/artifacts/${targets[$i]}/"
+    echo "== ${names[$i]}: finding, see fuzz/artifacts/${names[$i]}/"
   fi
-  grep -E '^#[0-9]+: cov' "fuzz/artifacts/${targets[$i]}/log" | tail -n 1 | sed "s/^/${targets[$i]}: /" || true
+done
+# Per target: executions of all workers, and the last coverage line of each.
+for target in "${targets[@]}"; do
+  runs=$(cat "fuzz/artifacts/$target"/log.* | awk '/stat::number_of_executed_units/ { n += $2 } END { print n + 0 }')
+  echo "$target: $runs executions"
+  for log in "fuzz/artifacts/$target"/log.*; do
+    grep -E '^#[0-9]+' "$log" | tail -n 1 | sed "s|^|  ${log##*/}: |" || true
+  done
 done
 exit $status

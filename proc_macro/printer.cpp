@@ -609,8 +609,6 @@ std::string print_group(const Group& group) {
 }
 
 StreamPrinter::StreamPrinter() : state_(std::make_unique<State>()) {}
-StreamPrinter::StreamPrinter(StreamPrinter&&) noexcept = default;
-StreamPrinter& StreamPrinter::operator=(StreamPrinter&&) noexcept = default;
 StreamPrinter::~StreamPrinter() = default;
 
 void StreamPrinter::push(TokenTree tree) { state_->tree(tree); }

@@ -28,8 +28,6 @@ std::string print_group(const Group& group);
 class StreamPrinter final : public TokenSink {
  public:
   StreamPrinter();
-  StreamPrinter(StreamPrinter&&) noexcept;
-  StreamPrinter& operator=(StreamPrinter&&) noexcept;
   ~StreamPrinter();
 
   void push(TokenTree tree) override;

@@ -97,18 +97,6 @@ Encoder::Encoder() {
   u32(0);
 }
 
-Encoder::Encoder(Encoder&& other) noexcept
-    : bytes_(std::exchange(other.bytes_, {})), capacity_(std::exchange(other.capacity_, 0)),
-      levels_(std::move(other.levels_)) {}
-
-Encoder& Encoder::operator=(Encoder&& other) noexcept {
-  std::free(bytes_.data);
-  bytes_ = std::exchange(other.bytes_, {});
-  capacity_ = std::exchange(other.capacity_, 0);
-  levels_ = std::move(other.levels_);
-  return *this;
-}
-
 Encoder::~Encoder() { std::free(bytes_.data); }
 
 // Room for `more` bytes. The buffer doubles, so writing is linear in its

@@ -44,8 +44,8 @@ struct Buffer {
 class Encoder final : public TokenSink {
  public:
   Encoder();
-  Encoder(Encoder&& other) noexcept;
-  Encoder& operator=(Encoder&& other) noexcept;
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
   ~Encoder();
 
   void push(TokenTree tree) override;
