@@ -6,7 +6,9 @@
 # Usage: bench/long_input.sh [BUILD_DIR [BYTES ...]]
 #        (default: build/default, 400000 4000000 10000000)
 #
-#   ZENDAL_CPUS=LIST   pin every run to these cores (taskset -c LIST)
+#   ZENDAL_CPUS=LIST      pin every run to these cores (taskset -c LIST)
+#   ZENDAL_PATTERN=TEXT   repeat this description instead of the driver's own
+#                         (bench/long_description.cpp), e.g. '[year]-[month]-[day] '
 #
 # Bytes per input byte is the peak resident set divided by the description's
 # size; "net" first subtracts the peak of an empty description.
@@ -23,6 +25,8 @@ for tool in "$driver" "$expand"; do
 done
 pin=()
 [[ -n ${ZENDAL_CPUS:-} ]] && pin=(taskset -c "$ZENDAL_CPUS")
+pattern=()
+[[ -n ${ZENDAL_PATTERN:-} ]] && pattern=(--pattern "$ZENDAL_PATTERN")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zendal-long.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -39,9 +43,9 @@ printf '%-22s %10s %8s %10s %8s %8s\n' path bytes seconds "peak MB" "B/B" "net B
 for path in c-boundary expand expand-json; do
   base=
   for bytes in 0 "${sizes[@]}"; do
-    "$driver" "$bytes" --rust >"$work/long.rs"
+    "$driver" "$bytes" --rust "${pattern[@]}" >"$work/long.rs"
     case $path in
-      c-boundary) result=$(measure "$driver" "$bytes") ;;
+      c-boundary) result=$(measure "$driver" "$bytes" "${pattern[@]}") ;;
       expand) result=$(measure "$expand" "$work/long.rs") ;;
       expand-json) result=$(measure "$expand" --json "$work/long.rs") ;;
     esac

@@ -46,11 +46,16 @@ pin=()
 cmake --preset fuzz >/dev/null
 "${pin[@]}" cmake --build --preset fuzz
 
+# The longest input of each target: room for descriptions nested to the
+# limit (12 bytes a level) where text is read; structured inputs need less.
+declare -A max_len=([source]=8192 [description]=8192 [literal]=1024 [wire]=4096 [string_literal]=512)
+
 # The options every run shares: its dictionary, where findings go, a time
-# limit per input that catches hangs, and room for the longest inputs.
+# limit per input that catches hangs, and the longest input.
 options() {
   local target=$1
-  local -a out=(-artifact_prefix="fuzz/artifacts/$target/" -timeout=10 -max_len=8192 -print_final_stats=1)
+  local -a out=(-artifact_prefix="fuzz/artifacts/$target/" -timeout=10 -max_len="${max_len[$target]}"
+                -print_final_stats=1)
   [[ -f fuzz/dict/$target.dict ]] && out+=(-dict="fuzz/dict/$target.dict")
   printf '%s\n' "${out[@]}"
 }
