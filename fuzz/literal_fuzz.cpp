@@ -176,8 +176,9 @@ class Builder {
     frames_.pop_back();
     Group group(frame.delimiter, std::move(frame.stream));
     group.set_span(span());
-    // The compiler's bridge carries its own text of each top-level group.
-    if (frames_.size() == 1 && frame.delimiter != Delimiter::None) group.set_source_text(group.to_string());
+    // The compiler's bridge carries its own text of every delimited group,
+    // inside invisible groups too.
+    if (frame.delimiter != Delimiter::None) group.set_source_text(group.to_string());
     frames_.back().stream.push(std::move(group));
   }
 
