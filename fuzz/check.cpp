@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "bridge/c_abi.hpp"
 #include "proc_macro/source_lexer.hpp"
 #include "proc_macro/source_map.hpp"
 #include "proc_macro/utf8.hpp"
@@ -252,6 +253,21 @@ void check_same(const TokenStream& first, const TokenStream& second) {
   if (proc_macro::wire::encode(first) != proc_macro::wire::encode(second)) {
     fail("the same input expanded twice gave different output", first.to_string() + "\n---\n" + second.to_string());
   }
+}
+
+TokenStream expand_through_c_boundary(std::string_view macro, const TokenStream& input) {
+  const std::vector<std::uint8_t> bytes = proc_macro::wire::encode(input);
+  zendal_macros_v1_buffer output{};
+  const std::int32_t status = zendal_macros_v1_expand(reinterpret_cast<const std::uint8_t*>(macro.data()),
+                                                      macro.size(), bytes.data(), bytes.size(), &output);
+  if (status != zendal_macros_v1_ok) {
+    fail("the C boundary did not expand",
+         std::string(reinterpret_cast<const char*>(output.data), output.data ? output.length : 0));
+  }
+  proc_macro::wire::Decoded decoded = proc_macro::wire::decode({output.data, output.length});
+  zendal_macros_v1_free_buffer(output);
+  if (decoded.error) fail("the C boundary's output does not decode", decoded.error->message);
+  return std::move(decoded.stream);
 }
 
 }  // namespace zendal_fuzz

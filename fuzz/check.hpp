@@ -27,4 +27,8 @@ void check_expansion(std::string_view macro, const proc_macro::TokenStream& expa
 // tree, spans and literal kinds included.
 void check_same(const proc_macro::TokenStream& first, const proc_macro::TokenStream& second);
 
+// The expansion of `input` through the C boundary, as the compiler's bridge
+// calls it, decoded; anything but an expansion is a finding.
+proc_macro::TokenStream expand_through_c_boundary(std::string_view macro, const proc_macro::TokenStream& input);
+
 }  // namespace zendal_fuzz

@@ -23,9 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/c_abi.hpp"
 #include "fuzz/check.hpp"
-#include "proc_macro/wire.hpp"
 #include "src/lib.hpp"
 
 namespace {
@@ -221,22 +219,6 @@ void check_spans(const TokenStream& expansion, std::uint32_t input_spans) {
   }
 }
 
-// The expansion through the C boundary, decoded.
-TokenStream through_c_boundary(std::string_view macro, const TokenStream& input) {
-  const std::vector<std::uint8_t> bytes = proc_macro::wire::encode(input);
-  zendal_macros_v1_buffer output{};
-  const std::int32_t status = zendal_macros_v1_expand(reinterpret_cast<const std::uint8_t*>(macro.data()),
-                                                      macro.size(), bytes.data(), bytes.size(), &output);
-  if (status != zendal_macros_v1_ok) {
-    zendal_fuzz::fail("the C boundary did not expand",
-                      std::string(reinterpret_cast<const char*>(output.data), output.data ? output.length : 0));
-  }
-  proc_macro::wire::Decoded decoded = proc_macro::wire::decode({output.data, output.length});
-  zendal_macros_v1_free_buffer(output);
-  if (decoded.error) zendal_fuzz::fail("the C boundary's output does not decode", decoded.error->message);
-  return std::move(decoded.stream);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -251,6 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zendal_fuzz::check_expansion(macro, expansion);
   check_spans(expansion, builder.spans());
   zendal_fuzz::check_same(expansion, entry.expand(input));
-  zendal_fuzz::check_same(expansion, through_c_boundary(macro, input));
+  zendal_fuzz::check_same(expansion, zendal_fuzz::expand_through_c_boundary(macro, input));
   return 0;
 }

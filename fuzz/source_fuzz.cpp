@@ -2,8 +2,8 @@
 // as zendal-expand expands it. Text that does not lex is skipped. A panic
 // (an internal error reached from source text) is a finding, and so is an
 // expansion without the properties of fuzz/check.hpp, one that differs when
-// the same invocation is expanded again, or an error reported outside its
-// invocation.
+// the same invocation is expanded again or through the C boundary, or an
+// error reported outside its invocation.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (outcome.kind == Outcome::Kind::Panic) zendal_fuzz::fail("panic: " + outcome.text);
     zendal_fuzz::check_expansion(invocation.macro, outcome.expansion);
     zendal_fuzz::check_same(outcome.expansion, zendal_macros::tools::run(invocation, map).expansion);
+    const proc_macro::TokenStream input = zendal_macros::tools::macro_input(invocation.input, map);
+    zendal_fuzz::check_same(outcome.expansion, zendal_fuzz::expand_through_c_boundary(invocation.macro, input));
     if (outcome.kind == Outcome::Kind::Error && !within(outcome.range, invocation.range)) {
       zendal_fuzz::fail("error reported outside its invocation", outcome.text);
     }

@@ -1,12 +1,15 @@
 // Any bytes as a buffer from the other side of the C boundary, for any of the
 // six macros (the first byte chooses). A buffer that does not decode must be
 // refused with a panic status and a message; one that decodes must encode
-// back to exactly the same bytes. The C boundary must answer with a status it
-// names; an expansion must decode and, when the input's texts are UTF-8 as
-// the compiler's always are, have the properties of fuzz/check.hpp; and the
-// same buffer must expand to the same bytes again.
+// back to exactly the same bytes, and the C boundary must answer as the
+// macro's entry does when called directly: its expansion, or a panic with the
+// message of the internal error it threw (the buffer may hold tokens that
+// the compiler never makes). An expansion must decode and, when the input's
+// texts are UTF-8 as the compiler's always are, have the properties of
+// fuzz/check.hpp; and the same buffer must expand to the same bytes again.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -81,6 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (decoded.error && message != "internal error: malformed macro input: " + decoded.error->message) {
         zendal_fuzz::fail("a malformed buffer refused with another message", message);
       }
+      if (!decoded.error) {
+        try {
+          (void)zendal_macros::find_macro(macro)->expand(decoded.stream);
+        } catch (const std::exception& e) {
+          if (message == e.what()) return 0;
+        }
+        zendal_fuzz::fail("a panic that the macro's entry does not throw", message);
+      }
       return 0;
     case zendal_macros_v1_out_of_memory: return 0;
     default: zendal_fuzz::fail("an unknown status", std::to_string(expansion.status));
@@ -89,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const proc_macro::wire::Decoded output = proc_macro::wire::decode(expansion.output);
   if (output.error) zendal_fuzz::fail("an expansion that does not decode", output.error->message);
+  zendal_fuzz::check_same(output.stream, zendal_macros::find_macro(macro)->expand(decoded.stream));
   if (texts_are_utf8(decoded.stream)) zendal_fuzz::check_expansion(macro, output.stream);
   if (expand(macro, input).output != expansion.output) zendal_fuzz::fail("the same buffer expanded differently");
   return 0;
