@@ -13,6 +13,7 @@
 //
 // The input: a byte choosing the macro, then one operation per token; see
 // `Builder`. fuzz/seeds.py writes inputs in this form.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -174,9 +175,11 @@ class Builder {
     frames_.pop_back();
     Group group(frame.delimiter, std::move(frame.stream));
     group.set_span(span());
-    // The compiler's bridge carries its own text of every delimited group,
-    // inside invisible groups too.
-    if (frame.delimiter != Delimiter::None) group.set_source_text(group.to_string());
+    // The compiler's bridge carries its own text of every delimited group
+    // that the macros see: at the top level or inside invisible groups only.
+    const bool seen = std::all_of(frames_.begin() + 1, frames_.end(),
+                                  [](const Frame& open) { return open.delimiter == Delimiter::None; });
+    if (frame.delimiter != Delimiter::None && seen) group.set_source_text(group.to_string());
     frames_.back().stream.push(std::move(group));
   }
 
