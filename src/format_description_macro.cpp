@@ -31,21 +31,34 @@ void append_use_declaration(TokenStream& stream) {
   stream.push(punct(';'));
 }
 
-// const { use ...; &[item, ...] as &[BorrowedFormatItem] }, each item's
-// trees made and handed over in turn, so the table is never held whole.
-void emit_table(std::vector<format_description::emitted::OwnedFormatItem> items, proc_macro::TokenSink& out) {
+// Writes each item of the table, followed by `,`, as it is made.
+class TableItems final : public format_description::ItemSink {
+ public:
+  explicit TableItems(proc_macro::TokenSink& out) : out_(out) {}
+  void item(format_description::emitted::OwnedFormatItem item) override {
+    TokenStream trees;
+    std::move(item).append_to(trees);
+    trees.push(punct(','));
+    out_.extend(std::move(trees));
+  }
+
+ private:
+  proc_macro::TokenSink& out_;
+};
+
+// const { use ...; &[item, ...] as &[BorrowedFormatItem] } for a description
+// known to compile, compiled again as the items are written: the table is
+// never held whole, nor a list of its items.
+void emit_table(FormatDescriptionVersion version, format_description::Bytes bytes, Span literal_span,
+                proc_macro::TokenSink& out) {
   open_const_block(out);
   TokenStream head;
   append_use_declaration(head);
   head.push(punct('&'));
   out.extend(std::move(head));
   out.open(Delimiter::Bracket);
-  for (auto& item : items) {
-    TokenStream trees;
-    std::move(item).append_to(trees);
-    trees.push(punct(','));
-    out.extend(std::move(trees));
-  }
+  TableItems items(out);
+  if (format_description::parse(version, bytes, literal_span, items)) unreachable("a checked description failed");
   out.close();
   TokenStream tail;
   tail.push(ident("as"));
@@ -112,9 +125,14 @@ std::optional<Error> format_description_body(TokenStream input, proc_macro::Toke
   MacroResult<Description> description = read_description(std::move(input));
   if (!description) return std::move(description.error());
   const Description& d = description.value();
-  auto items = format_description::parse_with_version(d.version, d.bytes, d.literal_span);
-  if (!items) return std::move(items.error());
-  emit_table(std::move(items.value()), out);
+  const FormatDescriptionVersion version = d.version.value_or(FormatDescriptionVersion::V1);
+  // An error anywhere in the description is the whole output, so the whole
+  // description is compiled once, keeping nothing, before anything is written.
+  struct Discard final : format_description::ItemSink {
+    void item(format_description::emitted::OwnedFormatItem) override {}
+  } discard;
+  if (std::optional<Error> error = format_description::parse(version, d.bytes, d.literal_span, discard)) return error;
+  emit_table(version, d.bytes, d.literal_span, out);
   return std::nullopt;
 }
 

@@ -17,19 +17,35 @@ zendal_macros::Error to_macro_error(const Error& error) {
 
 }  // namespace
 
-Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
-                                                               proc_macro::Span literal_span) {
+std::optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
+                               ItemSink& sink) {
   // Locations are 32-bit byte indexes.
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
     return Failure{Error{"format description too long", literal_span}, 0};
   }
   format_item::Resolver items = format_item::parse(ast::parse(version, lexer::lex(version, bytes, literal_span)));
-  std::vector<emitted::OwnedFormatItem> owned;
-  while (std::optional<StageResult<format_item::Item>> item = items.next()) {
-    if (!*item) return Failure{item->error(), owned.size()};
-    owned.push_back(format_item::into_owned(std::move(item->value())));
+  for (std::size_t index = 0;; ++index) {
+    std::optional<StageResult<format_item::Item>> item = items.next();
+    if (!item) return std::nullopt;
+    if (!*item) return Failure{item->error(), index};
+    sink.item(format_item::into_owned(std::move(item->value())));
   }
-  return owned;
+}
+
+Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
+                                                               proc_macro::Span literal_span) {
+  struct Collect final : ItemSink {
+    std::vector<emitted::OwnedFormatItem> items;
+    void item(emitted::OwnedFormatItem item) override { items.push_back(std::move(item)); }
+  } collect;
+  if (std::optional<Failure> failure = compile(version, bytes, literal_span, collect)) return std::move(*failure);
+  return std::move(collect.items);
+}
+
+std::optional<zendal_macros::Error> parse(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
+                                          ItemSink& sink) {
+  if (std::optional<Failure> failure = compile(version, bytes, literal_span, sink)) return to_macro_error(failure->error);
+  return std::nullopt;
 }
 
 MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
@@ -37,11 +53,6 @@ MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersio
   Result<std::vector<emitted::OwnedFormatItem>, Failure> items = compile(version, bytes, literal_span);
   if (!items) return to_macro_error(items.error().error);
   return std::move(items.value());
-}
-
-MacroResult<std::vector<emitted::OwnedFormatItem>> parse_with_version(std::optional<FormatDescriptionVersion> version,
-                                                                      Bytes bytes, proc_macro::Span literal_span) {
-  return parse(version.value_or(FormatDescriptionVersion::V1), bytes, literal_span);
 }
 
 }  // namespace zendal_macros::format_description

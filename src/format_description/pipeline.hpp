@@ -4,9 +4,9 @@
 // The pipeline is four lazy stages, each pulling from the one before: the
 // lexer yields tokens, the parser one top-level syntax-tree item per request,
 // resolution one format item per syntax-tree item, and the conversion one
-// owned item tree per format item. `parse` drives the chain one top-level item
-// at a time and stops at the first error, so the error reported is the first
-// one in reading order.
+// owned item tree per format item. `compile` drives the chain one top-level
+// item at a time and stops at the first error, so the error reported is the
+// first one in reading order.
 #pragma once
 
 #include <cstddef>
@@ -26,16 +26,31 @@ struct Failure {
   std::size_t item;
 };
 
-// One description of the given version compiled to its top-level items, or
-// its first error with all that the stage knows of it.
+// Receives the top-level items of a description in order, each as it is made.
+class ItemSink {
+ public:
+  virtual void item(emitted::OwnedFormatItem item) = 0;
+
+ protected:
+  ItemSink() = default;
+  ItemSink(const ItemSink&) = default;
+  ItemSink& operator=(const ItemSink&) = default;
+  ~ItemSink() = default;
+};
+
+// One description of the given version compiled, each top-level item handed
+// to `sink` as it is made, or its first error with all that the stage knows
+// of it (the items before it handed over already).
+std::optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
+                               ItemSink& sink);
+// The same, the items collected.
 Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
                                                                proc_macro::Span literal_span);
 
 // `compile`, its error as the macro reports it: a Custom error over the literal.
+std::optional<zendal_macros::Error> parse(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
+                                          ItemSink& sink);
 MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
                                                          proc_macro::Span literal_span);
-// The version of the prefix; without one, version 1.
-MacroResult<std::vector<emitted::OwnedFormatItem>> parse_with_version(std::optional<FormatDescriptionVersion> version,
-                                                                      Bytes bytes, proc_macro::Span literal_span);
 
 }  // namespace zendal_macros::format_description
