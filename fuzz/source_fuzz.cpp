@@ -2,8 +2,9 @@
 // as zendal-expand expands it. Text that does not lex is skipped. A panic
 // (an internal error reached from source text) is a finding, and so is an
 // expansion without the properties of fuzz/check.hpp, one that differs when
-// the same invocation is expanded again or through the C boundary, or an
-// error reported outside its invocation.
+// the same invocation is expanded through the C boundary, or again printing
+// the expansion as it is made (as zendal-expand does), or an error reported
+// outside its invocation.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,7 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome outcome = zendal_macros::tools::run(invocation, map);
     if (outcome.kind == Outcome::Kind::Panic) zendal_fuzz::fail("panic: " + outcome.text);
     zendal_fuzz::check_expansion(invocation.macro, outcome.expansion);
-    zendal_fuzz::check_same(outcome.expansion, zendal_macros::tools::run(invocation, map).expansion);
+    const Outcome printed = zendal_macros::tools::run(invocation, map, zendal_macros::tools::Keep::Text);
+    if (printed.kind != outcome.kind || printed.text != outcome.text || printed.range != outcome.range) {
+      zendal_fuzz::fail("expanded again, printed as it is made, another outcome", outcome.text + "\n---\n" + printed.text);
+    }
     const proc_macro::TokenStream input = zendal_macros::tools::macro_input(invocation.input, map);
     zendal_fuzz::check_same(outcome.expansion, zendal_fuzz::expand_through_c_boundary(invocation.macro, input));
     if (outcome.kind == Outcome::Kind::Error && !within(outcome.range, invocation.range)) {
