@@ -3,9 +3,10 @@
 // suffixes, hexadecimal, octal and binary, floats with fractions and
 // exponents, literals with a sign of their own as another macro hands them
 // over), `-`, `+`, `:` and other punctuation, the words the grammars know
-// (`W`, `am`, `pm`, `UTC`, ...), groups and invisible groups. Far more of
-// these streams reach the checks behind the first token than random text
-// does.
+// (`W`, `am`, `pm`, `UTC`, ...), groups and invisible groups, and whole
+// dates, times and offsets with their fields at the ends of their ranges.
+// Far more of these streams reach the checks behind the first token than
+// random text does.
 //
 // Nothing catches an internal error. Every expansion must have the
 // properties of fuzz/check.hpp, point only at spans of its input, and be the
@@ -51,8 +52,10 @@ constexpr std::size_t max_trees = 256;
 constexpr std::size_t max_depth = 8;
 
 // Reads the operations:
-//   0, 1  decimal integer: number; flags: leading zeros, `_` after the first
+//   0     decimal integer: number; flags: leading zeros, `_` after the first
 //         digit, a suffix, made by an integer constructor
+//   1     a whole date, time or offset as users write them (flags choose
+//         which), its fields from just around their ranges; see `shaped`
 //   2     integer in base 16, 8 or 2 (next byte), `0x`/`0o`/`0b`: number
 //   3     float: whole number, fraction digits, exponent (to ±500), suffix
 //   4 `-`   5 `+`   6 `:`   7 another punctuation character (next byte)
@@ -161,6 +164,82 @@ class Builder {
     push_literal(std::move(text), (flags & 4) != 0);
   }
 
+  // Coverage cannot tell one day of a month from another, so a fault at the
+  // end of a range (a 32nd of December let through, a last second of the
+  // day mishandled) hides from mutations of single tokens. These pieces come
+  // whole, with years at the edges of the calendar and of the sign rule and
+  // every other field at or just around the ends of its range.
+  void shaped(unsigned flags) {
+    switch (flags % 5) {
+      case 0:  // year-month-day
+        year();
+        push_punct('-', 0);
+        field(12);
+        push_punct('-', 0);
+        field(31);
+        break;
+      case 1:  // year-ordinal
+        year();
+        push_punct('-', 0);
+        field(366);
+        break;
+      case 2:  // year-W week-weekday
+        year();
+        push_punct('-', 0);
+        frames_.back().stream.push(Ident("W", span()));
+        field(53);
+        push_punct('-', 0);
+        field(7);
+        break;
+      case 3: {  // hour[:minute[:second[.fraction]]] [am|pm]
+        const std::uint8_t parts = next();
+        field(parts & 4 ? 12 : 23);
+        if (parts & 3) {
+          push_punct(':', 0);
+          field(59);
+        }
+        if ((parts & 3) >= 2) {
+          push_punct(':', 0);
+          std::string second = two_digits(around(59));
+          const bool fraction = (parts & 3) == 3;
+          if (fraction) second += "." + std::string(1 + next() % 10, static_cast<char>('0' + next() % 10));
+          push_literal(std::move(second), !fraction);
+        }
+        if (parts & 4) frames_.back().stream.push(Ident(parts & 8 ? "pm" : "am", span()));
+        break;
+      }
+      case 4: {  // sign hour[:minute[:second]]
+        const std::uint8_t parts = next();
+        push_punct(parts & 4 ? '-' : '+', 0);
+        field(25);
+        for (unsigned more = parts & 3; more > 0; --more) {
+          push_punct(':', 0);
+          field(59);
+        }
+        break;
+      }
+    }
+  }
+  // A value in 0..=last + 1: half the time any of them, half the time one of
+  // 0, 1, last - 1, last and last + 1.
+  unsigned around(unsigned last) {
+    const std::uint8_t b = next();
+    if (b & 1) return ((b >> 1) | (unsigned{next()} << 7)) % (last + 2);
+    const unsigned edges[] = {0, 1, last - 1, last, last + 1};
+    return edges[(b >> 1) % std::size(edges)];
+  }
+  static std::string two_digits(unsigned value) { return (value < 10 ? "0" : "") + std::to_string(value); }
+  void field(unsigned last) { push_literal(two_digits(around(last)), true); }
+  // Leap and common years, and the ends of the range; a sign where the
+  // grammar needs one (more than four digits), now and then elsewhere.
+  void year() {
+    static constexpr std::uint32_t years[] = {2024, 2023, 2000, 1900, 2100, 0, 1, 4, 400, 9999, 10000, 999999, 1000000};
+    const std::uint8_t b = next();
+    const std::uint32_t value = years[b % std::size(years)];
+    if (value > 9999 || (b & 0x80)) push_punct(b & 0x40 ? '-' : '+', 0);
+    push_literal(std::to_string(value), true);
+  }
+
   void open() {
     static constexpr Delimiter delimiters[] = {Delimiter::Parenthesis, Delimiter::Brace, Delimiter::Bracket,
                                                Delimiter::None};
@@ -186,8 +265,8 @@ class Builder {
   void operation(std::uint8_t op) {
     const unsigned flags = op / 12;
     switch (op % 12) {
-      case 0:
-      case 1: decimal(flags); break;
+      case 0: decimal(flags); break;
+      case 1: shaped(flags); break;
       case 2: radix(flags); break;
       case 3: floating(flags); break;
       case 4: push_punct('-', flags); break;

@@ -152,6 +152,24 @@ def literal_ops(macro, body):
     return bytes(out)
 
 
+# literal_fuzz.cpp's operation 1: whole dates (shapes 0, 1, 2), times (3) and
+# offsets (4), each followed by the bytes its fields read.
+SHAPES = {"date": [[0], [1], [2]], "time": [[3]], "offset": [[4]],
+          "datetime": [[0, 3], [1, 3, 4], [2, 3, 4]], "utc_datetime": [[0, 3], [2, 3]]}
+
+
+def shaped_literal_inputs(rng):
+    inputs = []
+    for macro, sequences in SHAPES.items():
+        for shapes in sequences:
+            for _ in range(4):
+                out = bytearray([LITERAL_MACROS.index(macro)])
+                for shape in shapes:
+                    out += bytes([1 + 12 * shape] + [rng.randrange(256) for _ in range(12)])
+                inputs.append(bytes(out))
+    return inputs
+
+
 # --- the wire format (proc_macro/wire.hpp) --------------------------------------------
 
 def wire_text(text):
@@ -219,7 +237,9 @@ def main():
                      "[YEAR Repr:Full]", "[[" * 3, "[" * 600 + "]" * 600, "[month repr:x]", "[a b]", "\\q", "\\"]
     counts["description"] = write_corpus("description", descriptions)
 
-    counts["literal"] = write_corpus("literal", [literal_ops(m, b) for m, b in bodies if m in LITERAL_MACROS])
+    literal = [literal_ops(m, b) for m, b in bodies if m in LITERAL_MACROS]
+    literal += shaped_literal_inputs(random.Random(13))
+    counts["literal"] = write_corpus("literal", literal)
     counts["wire"] = write_corpus("wire", [wire_input(m, b) for m, b in bodies[::2]])
     counts["string_literal"] = write_corpus("string_literal", string_literal_inputs(random.Random(5)))
     for name, count in counts.items():
