@@ -34,11 +34,8 @@ trap 'rm -rf "$work"' EXIT
 python3 tools/gen_invocations.py "$count" "$work/invocations.rs" --seed "$seed"
 # Both exit 1 when an invocation is an error; what they print is compared:
 # expansions on standard output, diagnostics on standard error.
-for build in libstdcxx libcxx; do
-  tool=$reference
-  [[ $build == libcxx ]] && tool=build/libcxx/zendal-expand
-  "$tool" --json "$work/invocations.rs" >"$work/$build.out" 2>"$work/$build.err" || true
-done
+"$reference" --json "$work/invocations.rs" >"$work/libstdcxx.out" 2>"$work/libstdcxx.err" || true
+build/libcxx/zendal-expand --json "$work/invocations.rs" >"$work/libcxx.out" 2>"$work/libcxx.err" || true
 [[ -s $work/libstdcxx.out ]] || { echo "$reference wrote nothing" >&2; exit 1; }
 for stream in out err; do
   if ! cmp -s "$work/libstdcxx.$stream" "$work/libcxx.$stream"; then

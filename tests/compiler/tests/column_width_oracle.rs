@@ -30,10 +30,7 @@ fn code_points() -> Vec<char> {
 
 #[test]
 fn carets_line_up_as_the_compilers_for_every_character() {
-    let Some(tool) = support::zendal_expand() else {
-        eprintln!("note: zendal-expand not built; skipping");
-        return;
-    };
+    let Some(tool) = support::zendal_expand() else { return };
     let mut source = String::from("#![allow(unused)]\nuse zendal::macros::*;\nfn main() {}\n");
     for chunk in code_points().chunks(32) {
         let text: String = chunk.iter().collect();

@@ -33,10 +33,7 @@ fn main() {
 
 #[test]
 fn expanded_text_compiles_to_the_same_program() {
-    let Some(tool) = support::zendal_expand() else {
-        eprintln!("note: zendal-expand not built; skipping");
-        return;
-    };
+    let Some(tool) = support::zendal_expand() else { return };
     let original = support::scratch_crate("expand_original", PROGRAM);
     let expected = support::run(&original, "expand_original");
     // A crate outside the repository gets the right constants in the first place.
@@ -99,10 +96,7 @@ fn failing() -> String {
 
 #[test]
 fn check_prints_what_the_compiler_prints() {
-    let Some(tool) = support::zendal_expand() else {
-        eprintln!("note: zendal-expand not built; skipping");
-        return;
-    };
+    let Some(tool) = support::zendal_expand() else { return };
     let dir = support::scratch_crate("expand_check", &failing());
     std::fs::write(dir.join("src/fine.rs"), "const T: zendal::Time = zendal::macros::time!(12:00);\n").unwrap();
 
@@ -126,10 +120,7 @@ fn check_prints_what_the_compiler_prints() {
 /// keep them from being pointed at, and the nearest valid spelling.
 #[test]
 fn check_points_into_format_descriptions() {
-    let Some(tool) = support::zendal_expand() else {
-        eprintln!("note: zendal-expand not built; skipping");
-        return;
-    };
+    let Some(tool) = support::zendal_expand() else { return };
     let source = concat!(
         "use zendal::macros::*;\n",
         "fn main() {\n",
@@ -201,10 +192,7 @@ fn check_points_into_format_descriptions() {
 
 #[test]
 fn prints_the_workspace_version() {
-    let Some(tool) = support::zendal_expand() else {
-        eprintln!("note: zendal-expand not built; skipping");
-        return;
-    };
+    let Some(tool) = support::zendal_expand() else { return };
     let output = Command::new(&tool).arg("--version").output().expect("zendal-expand runs");
     assert!(output.status.success());
     assert_eq!(String::from_utf8_lossy(&output.stdout), format!("zendal-expand {}\n", support::workspace_version()));
@@ -214,10 +202,7 @@ fn prints_the_workspace_version() {
 /// I/O error; colour only when asked for or on a terminal without NO_COLOR.
 #[test]
 fn exit_status_and_colour() {
-    let Some(tool) = support::zendal_expand() else {
-        eprintln!("note: zendal-expand not built; skipping");
-        return;
-    };
+    let Some(tool) = support::zendal_expand() else { return };
     let dir = std::env::temp_dir().join(format!("zendal-expand-status-{}", std::process::id()));
     std::fs::create_dir_all(&dir).unwrap();
     std::fs::write(dir.join("fine.rs"), "const T: zendal::Time = zendal::macros::time!(12:00);\n").unwrap();
@@ -265,10 +250,7 @@ fn exit_status_and_colour() {
 /// the crate at the current directory: src/, tests/, examples/, benches/.
 #[test]
 fn check_as_cargo_subcommand_checks_the_crate() {
-    let Some(tool) = support::zendal_expand() else {
-        eprintln!("note: zendal-expand not built; skipping");
-        return;
-    };
+    let Some(tool) = support::zendal_expand() else { return };
     let dir = support::scratch_crate("expand_subcommand", "fn main() { let _ = zendal::macros::date!(2023-02-29); }\n");
     for subdirectory in ["tests", "benches"] {
         std::fs::create_dir_all(dir.join(subdirectory)).unwrap();

@@ -347,10 +347,7 @@ fn decoding_agrees_with_the_compiler() {
 
     // The same program expanded by zendal-expand, whose source lexer reads
     // the literals instead of the compiler's.
-    let Some(tool) = zendal_expand() else {
-        eprintln!("note: zendal-expand not built; skipping the expanded program");
-        return;
-    };
+    let Some(tool) = zendal_expand() else { return };
     let file = std::env::temp_dir().join(format!("zendal-oracle-{}.rs", std::process::id()));
     std::fs::write(&file, &source).expect("program file");
     let expanded = Command::new(tool).arg(&file).output().expect("zendal-expand runs");

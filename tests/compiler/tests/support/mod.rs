@@ -177,15 +177,18 @@ pub fn run(dir: &Path, name: &str) -> String {
 
 /// zendal-expand, when the test run names it: the CMake test run passes the
 /// binary it just built in ZENDAL_EXPAND. A plain `cargo test` skips the
-/// comparisons rather than trust a binary of unknown age; under CI a missing
-/// tool is a failure, never a skip.
+/// comparisons (saying so) rather than trust a binary of unknown age; under
+/// CI a missing tool is a failure, never a skip.
 pub fn zendal_expand() -> Option<PathBuf> {
     match std::env::var_os("ZENDAL_EXPAND") {
         Some(path) => Some(PathBuf::from(path)),
         None if std::env::var_os("CI").is_some() => {
             panic!("CI is set but ZENDAL_EXPAND does not name zendal-expand; run the tests through ctest")
         }
-        None => None,
+        None => {
+            eprintln!("note: zendal-expand not built; skipping");
+            None
+        }
     }
 }
 
