@@ -332,6 +332,58 @@ pub fn compile_flags(family: Family, target: &Target, profile: &Profile, include
     flags
 }
 
+/// Every flag a unit is compiled with after the compiler's own arguments:
+/// ours, then `CXXFLAGS` in all its forms, then what must follow the user's
+/// flags for the proc macro to load.
+pub fn unit_flags(env: &Env, cxx: &Tool, family: Family, target: &Target, include_dirs: &[PathBuf]) -> Vec<String> {
+    let mut flags = compile_flags(family, target, &Profile::from_env(env), include_dirs);
+    flags.extend(env.flags("CXXFLAGS"));
+    flags.extend(lto_off(family, &[&cxx.args[..], &flags[..]].concat()));
+    flags
+}
+
+/// The flag that turns link-time optimisation off again when the flags so
+/// far turn it on (the last of `-flto`, `-flto=...` and `-fno-lto` wins, or
+/// of `/GL` and `/GL-`). The proc macro is linked by rustc, which never runs
+/// the C++ compiler's link-time optimiser: an LTO object holds compiler IR
+/// (gcc's slim objects, clang's bitcode, MSVC's `/GL` objects) instead of
+/// machine code, and a proc macro linked from it cannot load.
+pub fn lto_off(family: Family, flags: &[String]) -> Option<String> {
+    let gnu_lto = |flag: &str| match flag {
+        "-fno-lto" => Some(false),
+        _ if flag == "-flto" || flag.starts_with("-flto=") => Some(true),
+        _ => None,
+    };
+    let cl_lto = |flag: &str| match flag {
+        "/GL" | "-GL" => Some(true),
+        "/GL-" | "-GL-" => Some(false),
+        _ => None,
+    };
+    let on = |lto: &dyn Fn(&str) -> Option<bool>| flags.iter().rev().find_map(|flag| lto(flag)).unwrap_or(false);
+    match family {
+        Family::Gcc | Family::Clang | Family::AppleClang if on(&gnu_lto) => Some("-fno-lto".into()),
+        Family::ClangCl if on(&gnu_lto) || on(&cl_lto) => Some("-fno-lto".into()),
+        Family::Msvc if on(&cl_lto) => Some("/GL-".into()),
+        _ => None,
+    }
+}
+
+/// What an object holds instead of machine code, if it is an LTO object:
+/// LLVM bitcode (plain or wrapped), gcc's slim LTO objects (which define
+/// `__gnu_lto_slim`), or MSVC's `/GL` objects (an anonymous object header).
+pub fn lto_only_object(bytes: &[u8]) -> Option<&'static str> {
+    if bytes.starts_with(b"BC\xC0\xDE") || bytes.starts_with(&[0xDE, 0xC0, 0x17, 0x0B]) {
+        return Some("LLVM bitcode");
+    }
+    if bytes.starts_with(&[0, 0, 0xFF, 0xFF]) {
+        return Some("MSVC link-time code generation data");
+    }
+    if bytes.windows(b"__gnu_lto_slim".len()).any(|w| w == b"__gnu_lto_slim") {
+        return Some("GCC's link-time optimisation data");
+    }
+    None
+}
+
 /// The arguments that compile `source` into `object`, after the flags.
 pub fn compile_args(dialect: Dialect, source: &Path, object: &Path) -> Vec<String> {
     match dialect {
@@ -454,8 +506,7 @@ pub fn build(library: &Library) {
     let (cxx, cxx_var) = compiler(&env, &target, &exists);
     let family = detect(&cxx, &cxx_var, &out_dir);
     let dialect = family.dialect();
-    let mut flags = compile_flags(family, &target, &Profile::from_env(&env), &library.include_dirs);
-    flags.extend(env.flags("CXXFLAGS"));
+    let flags = unit_flags(&env, &cxx, family, &target, &library.include_dirs);
 
     let mut jobs_list = Vec::new();
     for unit in &library.units {
@@ -467,6 +518,9 @@ pub fn build(library: &Library) {
         jobs_list.push((cxx.command_line(&args), object));
     }
     run_all(&jobs_list, jobs(&env));
+    for (_, object) in &jobs_list {
+        check_machine_code(object);
+    }
 
     let archive = out_dir.join(archive_file(dialect, &library.name));
     let _ = std::fs::remove_file(&archive);
@@ -511,6 +565,21 @@ fn detect(cxx: &Tool, var: &str, out_dir: &Path) -> Family {
             cxx.program,
             first_line(&output)
         )),
+    }
+}
+
+/// Ends the build when an object holds no machine code: the proc macro would
+/// link without the library and fail to load, where rustc says only that it
+/// cannot find the crate.
+fn check_machine_code(object: &Path) {
+    let bytes = std::fs::read(object).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", object.display())));
+    if let Some(what) = lto_only_object(&bytes) {
+        fail(&format!(
+            "`{}` holds {what} instead of machine code, and a proc macro linked from it would not load: \
+             link-time optimisation (`-flto`, `/GL`) is on after the flags this build adds, from the compiler \
+             or a wrapper of it; turn it off for this crate",
+            object.display()
+        ));
     }
 }
 

@@ -8,3 +8,6 @@ pub mod cxx;
 
 #[cfg(test)]
 mod tests;
+
+#[cfg(test)]
+mod package;

@@ -162,12 +162,19 @@ fn target_env(target: &str, extra: &[(&str, &str)]) -> impl Fn(&str) -> Option<S
     vars(target, target, &all)
 }
 
-fn line(family: Family, target: &str, opt_level: &str, debug: bool, extra: &[(&str, &str)]) -> Vec<String> {
-    let lookup = target_env(target, extra);
+/// The flags of a unit compiled by `family` for `target` in the given profile.
+fn flags(family: Family, target: &str, opt_level: &str, debug: bool, extra: &[(&str, &str)]) -> Vec<String> {
+    let debug = debug.to_string();
+    let profile: Vec<(&str, &str)> = vec![("OPT_LEVEL", opt_level), ("DEBUG", &debug)];
+    let lookup = target_env(target, &[&profile[..], extra].concat());
     let env = Env::new(&lookup);
-    let profile = Profile { opt_level: opt_level.into(), debug };
-    let mut args = compile_flags(family, &Target::from_env(&env), &profile, &[PathBuf::from("/src")]);
-    args.extend(env.flags("CXXFLAGS"));
+    let (cxx, _) = compiler(&env, &Target::from_env(&env), &no_file);
+    unit_flags(&env, &cxx, family, &Target::from_env(&env), &[PathBuf::from("/src")])
+}
+
+/// The whole command line after the compiler.
+fn line(family: Family, target: &str, opt_level: &str, debug: bool, extra: &[(&str, &str)]) -> Vec<String> {
+    let mut args = flags(family, target, opt_level, debug, extra);
     args.extend(compile_args(family.dialect(), Path::new("u.cpp"), Path::new(&object_file(family.dialect(), "u"))));
     args
 }
@@ -227,6 +234,43 @@ fn compile_lines_for_each_family() {
     ];
     for (family, target, opt, debug, extra, expected) in cases {
         assert_eq!(line(*family, target, opt, *debug, extra).join(" "), *expected, "{family:?} {target} -O{opt}");
+    }
+}
+
+// A proc macro is linked by rustc, without the C++ compiler's link-time
+// optimiser: LTO that the user's flags turn on is turned off again after
+// them, and an object that still holds no machine code stops the build.
+#[test]
+fn link_time_optimisation_is_turned_off_after_the_users_flags() {
+    let gnu = "-std=c++20 -Wall -Wextra -ffunction-sections -fdata-sections -fPIC -fvisibility=hidden -O2 -I/src";
+    let cl = "/nologo /std:c++20 /EHsc /utf-8 /W3 /MD /O2 /I/src";
+    let cases: &[(Family, &str, &[(&str, &str)], String)] = &[
+        (Family::Gcc, LINUX, &[("CXXFLAGS", "-flto")], format!("{gnu} -flto -fno-lto")),
+        (Family::Gcc, LINUX, &[("CXXFLAGS", "-flto=auto -ffat-lto-objects")], format!("{gnu} -flto=auto -ffat-lto-objects -fno-lto")),
+        (Family::Gcc, LINUX, &[("CXXFLAGS", "-flto -fno-lto")], format!("{gnu} -flto -fno-lto")),
+        (Family::Gcc, LINUX, &[("CXXFLAGS", "-fno-lto -flto=4")], format!("{gnu} -fno-lto -flto=4 -fno-lto")),
+        (Family::Gcc, LINUX, &[("CXXFLAGS", "-flto-partition=one")], format!("{gnu} -flto-partition=one")),
+        (Family::Gcc, LINUX, &[("CXX", "g++ -flto")], format!("{gnu} -fno-lto")), // in the compiler's own arguments
+        (Family::Clang, LINUX, &[("CXXFLAGS", "-flto=thin")], format!("{gnu} -flto=thin -fno-lto")),
+        (Family::Msvc, MSVC, &[("CXXFLAGS", "/GL")], format!("{cl} /GL /GL-")),
+        (Family::Msvc, MSVC, &[("CXXFLAGS", "/GL /GL-")], format!("{cl} /GL /GL-")),
+        (Family::Msvc, MSVC, &[("CXXFLAGS", "-flto")], format!("{cl} -flto")),
+        (Family::ClangCl, MSVC, &[("CXXFLAGS", "-flto")], format!("{cl} -flto -fno-lto")),
+    ];
+    for (family, target, env, expected) in cases {
+        assert_eq!(flags(*family, target, "2", false, env).join(" "), *expected, "{family:?} {env:?}");
+    }
+
+    let objects: &[(&[u8], Option<&str>)] = &[
+        (b"\x7fELF\x02\x01\x01\0 .text zendal_macros_v1_expand", None),
+        (b"\x7fELF\x02\x01\x01\0 .gnu.lto_ __gnu_lto_slim", Some("GCC's link-time optimisation data")),
+        (b"BC\xC0\xDE\x35\x14", Some("LLVM bitcode")),
+        (b"\xDE\xC0\x17\x0B\0\0", Some("LLVM bitcode")),
+        (b"\0\0\xFF\xFF\x01\0", Some("MSVC link-time code generation data")),
+        (b"\x64\x86\x03\0", None), // a COFF object for x86-64
+    ];
+    for (bytes, expected) in objects {
+        assert_eq!(lto_only_object(bytes), *expected, "{bytes:?}");
     }
 }
 

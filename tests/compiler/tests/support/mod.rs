@@ -46,7 +46,7 @@ pub fn workspace_root() -> PathBuf {
 
 /// Where scratch crates build: one shared target directory, so the runtime
 /// and the macros are compiled once for all of them.
-fn scratch_target_dir() -> PathBuf {
+pub fn scratch_target_dir() -> PathBuf {
     let base = std::env::var_os("CARGO_TARGET_DIR")
         .map(PathBuf::from)
         .unwrap_or_else(|| workspace_root().join("target"));
@@ -87,6 +87,10 @@ pub fn scratch_package(name: &str, edition: &str, dependencies: &str, source: &s
 }
 
 fn cargo(dir: &Path, subcommand: &str) -> Command {
+    cargo_in(dir, subcommand, &scratch_target_dir())
+}
+
+fn cargo_in(dir: &Path, subcommand: &str, target_dir: &Path) -> Command {
     let mut command = Command::new(std::env::var("CARGO").unwrap_or_else(|_| "cargo".into()));
     command
         .arg(subcommand)
@@ -94,7 +98,7 @@ fn cargo(dir: &Path, subcommand: &str) -> Command {
         .arg("--quiet")
         .arg("--message-format=json")
         .current_dir(dir)
-        .env("CARGO_TARGET_DIR", scratch_target_dir())
+        .env("CARGO_TARGET_DIR", target_dir)
         .env_remove("RUSTFLAGS");
     command
 }
@@ -131,7 +135,11 @@ fn diagnostics_of(stdout: &str) -> Vec<Diagnostic> {
 }
 
 pub fn build(dir: &Path) -> Build {
-    let output = cargo(dir, "build").output().expect("cargo runs");
+    finished(cargo(dir, "build"))
+}
+
+fn finished(mut command: Command) -> Build {
+    let output = command.output().expect("cargo runs");
     Build {
         success: output.status.success(),
         diagnostics: diagnostics_of(&String::from_utf8_lossy(&output.stdout)),
@@ -167,9 +175,17 @@ pub fn workspace_version() -> String {
 /// with the compiler's errors if it does not build, and returns what the
 /// program printed.
 pub fn run(dir: &Path, name: &str) -> String {
-    let built = build(dir);
+    run_in(dir, name, &scratch_target_dir(), &[])
+}
+
+/// `run` with a target directory of its own and more environment, for a
+/// build of the macros that the shared one must not replace.
+pub fn run_in(dir: &Path, name: &str, target_dir: &Path, env: &[(&str, &str)]) -> String {
+    let mut command = cargo_in(dir, "build", target_dir);
+    command.envs(env.iter().copied());
+    let built = finished(command);
     assert!(built.success, "scratch crate failed to build:\n{:#?}\n{}", built.diagnostics, built.stderr);
-    let binary = scratch_target_dir().join("debug").join(name);
+    let binary = target_dir.join("debug").join(name);
     let output = Command::new(&binary).output().unwrap_or_else(|e| panic!("cannot run {}: {e}", binary.display()));
     assert!(output.status.success(), "scratch program failed:\n{}", String::from_utf8_lossy(&output.stderr));
     String::from_utf8_lossy(&output.stdout).into_owned()
