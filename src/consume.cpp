@@ -1,24 +1,13 @@
 #include "src/consume.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <clocale>
 #include <concepts>
-#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
-#include <system_error>
 
+#include "src/decimal_float.hpp"
 #include "src/string_literal.hpp"
-
-// Whether std::from_chars reads floats: libstdc++ from 11 and MSVC do; libc++
-// did not for long (macOS).
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-#define ZENDAL_FLOAT_FROM_CHARS 1
-#else
-#define ZENDAL_FLOAT_FROM_CHARS 0
-#endif
 
 namespace zendal_macros {
 
@@ -45,82 +34,14 @@ MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> iden
 
 namespace {
 
-// Digits, '.', exponent: the shape a decimal float may have after its sign.
-bool is_decimal_float(std::string_view text) {
-  std::size_t i = 0;
-  auto digits = [&] {
-    const std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    return i - start;
-  };
-  std::size_t mantissa_digits = digits();
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    mantissa_digits += digits();
-  }
-  if (mantissa_digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == text.size();
-}
-
-#if ZENDAL_FLOAT_FROM_CHARS
-// Whether a well-formed decimal float that the standard library reports as
-// out of range is too large (rather than too small) for a double.
-bool overflows(std::string_view text) {
-  const std::size_t exponent_at = text.find_first_of("eE");
-  const std::string_view mantissa = text.substr(0, exponent_at);
-  std::int64_t exponent = 0;
-  if (exponent_at != std::string_view::npos) {
-    std::string_view digits = text.substr(exponent_at + 1);
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-    for (char d : digits) exponent = std::min<std::int64_t>(exponent * 10 + (d - '0'), 1'000'000'000);
-    if (negative) exponent = -exponent;
-  }
-  // The decimal exponent of the leading significant digit.
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  const std::size_t first_significant = mantissa.find_first_of("123456789");
-  if (first_significant == std::string_view::npos) return false;  // zero never overflows
-  const auto leading = first_significant < point ? static_cast<std::int64_t>(point - first_significant - 1)
-                                                 : -static_cast<std::int64_t>(first_significant - point);
-  return exponent + leading > 0;
-}
-#endif
-
-// The double nearest to a well-formed decimal float without sign (ties to
-// even), infinity past the largest: std::from_chars where it reads floats,
-// else strtod, which every supported C library rounds correctly, given the
-// text with the locale's decimal point.
-double nearest_double(std::string_view text) {
-#if ZENDAL_FLOAT_FROM_CHARS
-  double value = 0.0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) return overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
-  if (ec != std::errc() || end != text.data() + text.size()) unreachable("a checked float did not parse");
-  return value;
-#else
-  std::string copy(text);
-  const char point = *std::localeconv()->decimal_point;
-  std::replace(copy.begin(), copy.end(), '.', point);
-  char* end = nullptr;
-  const double value = std::strtod(copy.c_str(), &end);  // ±HUGE_VAL, an infinity, on overflow
-  if (end != copy.c_str() + copy.size()) unreachable("a checked float did not parse");
-  return value;
-#endif
-}
-
 std::optional<double> parse_float(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  if (!is_decimal_float(text)) return std::nullopt;
-  const double value = nearest_double(text);
+  if (!decimal_float::is_well_formed(text)) return std::nullopt;
+  const double value = decimal_float::nearest(text);
   return negative ? -value : value;
 }
 

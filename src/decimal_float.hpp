@@ -1,0 +1,41 @@
+// Decimal floats as the seconds of a time literal are written: their shape,
+// and the double nearest to them, read the same under every locale and on
+// every thread (the library runs inside the compiler, whose host may have set
+// a locale, and another thread may switch it at any moment).
+#pragma once
+
+#include <string_view>
+#include <version>
+
+// Whether std::from_chars reads doubles: libstdc++ from 11 and MSVC do;
+// libc++ did not for long (macOS).
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#define ZENDAL_FLOAT_FROM_CHARS 1
+#else
+#define ZENDAL_FLOAT_FROM_CHARS 0
+#endif
+
+namespace zendal_macros::decimal_float {
+
+// Digits with an optional '.' (a digit before or after it), then an optional
+// exponent: `e` or `E`, an optional sign, digits. No sign in front.
+bool is_well_formed(std::string_view text);
+
+// The double nearest to a well-formed `text` (ties to even), infinity past the
+// largest double, zero at or below half the smallest subnormal. Read with
+// std::from_chars where the standard library has it for doubles, else with
+// the C library as below.
+double nearest(std::string_view text);
+
+// The same value read by the C library's strtod with a "C" locale object of
+// its own, so that neither the process's locale nor a thread that changes it
+// is consulted. Compiled everywhere, so that the tests compare it with
+// from_chars where that is the one chosen.
+double nearest_with_c_library(std::string_view text);
+
+#if ZENDAL_FLOAT_FROM_CHARS
+// The same value read by std::from_chars.
+double nearest_with_from_chars(std::string_view text);
+#endif
+
+}  // namespace zendal_macros::decimal_float
