@@ -127,10 +127,14 @@ TEST(Wire, MalformedBuffersAreReportedNeverRead) {
       (void)wire::decode(corrupted);
     }
   }
-  std::vector<std::uint8_t> huge_count = {'Z', 'M', 'W', wire::version, 0xFF, 0xFF, 0xFF, 0xFF};
+  const std::string_view magic = boundary::wire_magic;
+  std::vector<std::uint8_t> huge_count(magic.begin(), magic.end());
+  huge_count.insert(huge_count.end(), {wire::version, 0xFF, 0xFF, 0xFF, 0xFF});
   EXPECT_EQ(wire::decode(huge_count).error->message, "truncated token stream");
-  std::vector<std::uint8_t> other_version = {'Z', 'M', 'W', 9, 0, 0, 0, 0};
-  EXPECT_EQ(wire::decode(other_version).error->message, "unsupported token stream version 9");
+  std::vector<std::uint8_t> other_version(magic.begin(), magic.end());
+  other_version.insert(other_version.end(), {wire::version + 1, 0, 0, 0, 0});
+  EXPECT_EQ(wire::decode(other_version).error->message,
+            "unsupported token stream version " + std::to_string(wire::version + 1));
   std::vector<std::uint8_t> trailing = wire::encode(TokenStream());
   trailing.push_back(0);
   EXPECT_EQ(wire::decode(trailing).error->message, "trailing bytes after token stream");
