@@ -16,11 +16,13 @@
 //   inline constexpr TYPE NAME = VALUE;
 //
 // with TYPE one of std::uint8_t, std::uint32_t, std::int32_t and VALUE a
-// decimal or 0x-hexadecimal integer (a leading `-` for std::int32_t), or
+// decimal or 0x-hexadecimal integer that fits it (a leading `-` for
+// std::int32_t), or
 //
 //   inline constexpr char NAME[] = "TEXT";
 //
-// with TEXT printable ASCII without `"` or `\`. A `//` comment may follow.
+// with TEXT of ASCII letters and digits; NAME is lower case, digits and `_`.
+// A `//` comment may follow.
 // build.rs reads exactly the lines that start with `inline constexpr`,
 // refuses one that is not of these forms, and writes each as
 // `pub const NAME: TYPE = VALUE;` with NAME in upper case (a text as a byte
