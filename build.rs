@@ -2,20 +2,36 @@
 //! standard library, into this proc-macro crate. The compiling is
 //! `build_support/cxx.rs` (compiler, flags and environment as the cc crate
 //! reads them); what is compiled is `build_support/macros_units.txt`.
+//! Before that, it writes the Rust side of every value that crosses the C
+//! boundary from the header that numbers them (`build_support/boundary.rs`).
 
+#[path = "build_support/boundary.rs"]
+mod boundary;
 #[path = "build_support/cxx.rs"]
 mod cxx;
 
-use std::path::PathBuf;
+use std::path::{Path, PathBuf};
 
 const UNITS: &str = "build_support/macros_units.txt";
+const BOUNDARY: &str = "proc_macro/boundary.hpp";
 
 fn main() {
     let root = PathBuf::from(std::env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo"));
     for path in ["proc_macro", "src", "bridge/c_abi.cpp", "bridge/c_abi.hpp", UNITS] {
         println!("cargo:rerun-if-changed={path}");
     }
+    write_boundary(&root);
     let manifest = std::fs::read_to_string(root.join(UNITS)).unwrap_or_else(|e| panic!("cannot read {UNITS}: {e}"));
     let units = cxx::read_units(&manifest, &root).unwrap_or_else(|e| panic!("{UNITS}: {e}"));
     cxx::build(&cxx::Library { name: "zendal_macros_cpp".into(), units, include_dirs: vec![root] });
+}
+
+/// Writes `OUT_DIR/boundary.rs`, which bridge/lib.rs includes. A header that
+/// does not parse ends the build with one line naming the line at fault.
+fn write_boundary(root: &Path) {
+    let header = std::fs::read_to_string(root.join(BOUNDARY))
+        .unwrap_or_else(|e| cxx::fail(&format!("cannot read {BOUNDARY}: {e}")));
+    let constants = boundary::rust_constants(&header).unwrap_or_else(|e| cxx::fail(&format!("{BOUNDARY}:{e}")));
+    let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
+    cxx::write_if_changed(&out_dir.join("boundary.rs"), &constants);
 }

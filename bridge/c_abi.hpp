@@ -2,12 +2,16 @@
  * Every function is noexcept: nothing unwinds across. Whoever allocates
  * frees: a buffer returned by expand is released by free_buffer.
  *
- * bridge/lib.rs declares the same types and values; both sides assert the
- * layout below when they compile. */
+ * bridge/lib.rs declares the same functions and buffer, and both sides
+ * assert the buffer's layout when they compile; the statuses' numbers, like
+ * every number of the wire, come from proc_macro/boundary.hpp, from which
+ * build.rs generates the Rust side's. */
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "proc_macro/boundary.hpp"
 
 extern "C" {
 
@@ -17,11 +21,12 @@ struct zendal_macros_v1_buffer {
   size_t length;
 };
 
+/* What the output holds for each status: see proc_macro/boundary.hpp. */
 enum zendal_macros_v1_status : int32_t {
-  zendal_macros_v1_ok = 0,               /* output: the expansion, an encoded token stream */
-  zendal_macros_v1_panic = 1,            /* output: a UTF-8 message for panic!() */
-  zendal_macros_v1_out_of_memory = 2,    /* no output */
-  zendal_macros_v1_null_output = 3,      /* `output` was null: nothing was done */
+  zendal_macros_v1_ok = proc_macro::boundary::status_ok,
+  zendal_macros_v1_panic = proc_macro::boundary::status_panic,
+  zendal_macros_v1_out_of_memory = proc_macro::boundary::status_out_of_memory,
+  zendal_macros_v1_null_output = proc_macro::boundary::status_null_output,
 };
 
 /* Expands one invocation of the macro named `name` (UTF-8, not terminated)

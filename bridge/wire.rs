@@ -3,25 +3,8 @@
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-const MAGIC: &[u8; 3] = b"ZMW";
-const VERSION: u8 = 2;
-
-const GROUP: u8 = 0;
-const IDENT: u8 = 1;
-const PUNCT: u8 = 2;
-const LITERAL: u8 = 3;
-
-const CALL_SITE: u32 = 0;
-const MIXED_SITE: u32 = 1;
-const FIRST_TABLE_SPAN: u32 = 2;
-/// Set on a span of the output that resolves at the mixed site while
-/// pointing at the place the other bits name.
-const MIXED_SITE_AT: u32 = 1 << 31;
-
-/// Literal kinds: integers are rebuilt with the compiler's integer
-/// constructor, every other literal from its text.
-const INTEGER_LITERAL: u8 = 0;
-const OTHER_LITERAL: u8 = 1;
+// Every number of the format: generated from proc_macro/boundary.hpp.
+use crate::boundary::*;
 
 /// Encodes the top-level trees of a macro's input. The C++ side never looks
 /// inside a delimited group, so one travels as its delimiter, its span and
@@ -31,8 +14,8 @@ const OTHER_LITERAL: u8 = 1;
 /// it as its contents.
 pub(crate) fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
     let mut out = Vec::with_capacity(256);
-    out.extend_from_slice(MAGIC);
-    out.push(VERSION);
+    out.extend_from_slice(WIRE_MAGIC);
+    out.push(WIRE_VERSION);
     // Streams being written, innermost last: nesting stays off the call stack.
     let mut stack: Vec<std::vec::IntoIter<TokenTree>> = vec![stream_trees(&mut out, input)];
     while let Some(trees) = stack.last_mut() {
@@ -40,45 +23,45 @@ pub(crate) fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
             stack.pop();
             continue;
         };
-        let span = FIRST_TABLE_SPAN + spans.len() as u32;
+        let span = SPAN_FIRST_INDEX + spans.len() as u32;
         spans.push(tree.span());
         match tree {
             TokenTree::Group(group) => {
-                out.push(GROUP);
+                out.push(TAG_GROUP);
                 out.push(match group.delimiter() {
-                    Delimiter::Parenthesis => 0,
-                    Delimiter::Brace => 1,
-                    Delimiter::Bracket => 2,
-                    Delimiter::None => 3,
+                    Delimiter::Parenthesis => DELIMITER_PARENTHESIS,
+                    Delimiter::Brace => DELIMITER_BRACE,
+                    Delimiter::Bracket => DELIMITER_BRACKET,
+                    Delimiter::None => DELIMITER_NONE,
                 });
                 put_u32(&mut out, span as usize);
                 if group.delimiter() == Delimiter::None {
-                    out.push(0);
+                    out.push(GROUP_TEXT_ABSENT);
                     stack.push(stream_trees(&mut out, group.stream()));
                 } else {
-                    out.push(1);
+                    out.push(GROUP_TEXT_PRESENT);
                     put_text(&mut out, &group.to_string());
                     put_u32(&mut out, 0);
                 }
             }
             TokenTree::Ident(ident) => {
-                out.push(IDENT);
+                out.push(TAG_IDENT);
                 put_u32(&mut out, span as usize);
                 put_text(&mut out, &ident.to_string());
             }
             TokenTree::Punct(punct) => {
-                out.push(PUNCT);
+                out.push(TAG_PUNCT);
                 put_u32(&mut out, span as usize);
                 out.push(punct.as_char() as u8);
                 out.push(match punct.spacing() {
-                    Spacing::Joint => 0,
-                    _ => 1,
+                    Spacing::Joint => SPACING_JOINT,
+                    _ => SPACING_ALONE,
                 });
             }
             TokenTree::Literal(literal) => {
-                out.push(LITERAL);
+                out.push(TAG_LITERAL);
                 put_u32(&mut out, span as usize);
-                out.push(OTHER_LITERAL);
+                out.push(LITERAL_OTHER);
                 put_text(&mut out, &literal.to_string());
             }
         }
@@ -146,15 +129,16 @@ impl<'a> Reader<'a> {
 
     fn span(&mut self, spans: &[Span]) -> Result<Span, String> {
         let raw = self.u32()?;
-        let location = match raw & !MIXED_SITE_AT {
-            CALL_SITE => Span::call_site(),
-            MIXED_SITE => Span::mixed_site(),
-            index => spans
-                .get((index - FIRST_TABLE_SPAN) as usize)
+        let location = match raw & !SPAN_MIXED_SITE_AT_BIT {
+            SPAN_CALL_SITE => Span::call_site(),
+            SPAN_MIXED_SITE => Span::mixed_site(),
+            value => value
+                .checked_sub(SPAN_FIRST_INDEX)
+                .and_then(|index| spans.get(index as usize))
                 .copied()
                 .ok_or_else(|| format!("unknown span {raw}"))?,
         };
-        Ok(if raw & MIXED_SITE_AT != 0 { Span::mixed_site().located_at(location) } else { location })
+        Ok(if raw & SPAN_MIXED_SITE_AT_BIT != 0 { Span::mixed_site().located_at(location) } else { location })
     }
 }
 
@@ -177,13 +161,13 @@ impl OpenGroup {
 /// Decodes the expansion. Nesting is handled with an explicit stack, so a
 /// deep expansion cannot overflow the compiler's stack here.
 pub(crate) fn decode(bytes: &[u8], spans: &[Span]) -> Result<TokenStream, String> {
-    if bytes.len() < 4 || &bytes[..3] != MAGIC {
+    let Some((&version, rest)) = bytes.strip_prefix(WIRE_MAGIC).and_then(|rest| rest.split_first()) else {
         return Err("not a token stream".into());
+    };
+    if version != WIRE_VERSION {
+        return Err(format!("unsupported token stream version {version}"));
     }
-    if bytes[3] != VERSION {
-        return Err(format!("unsupported token stream version {}", bytes[3]));
-    }
-    let mut input = Reader { bytes: &bytes[4..] };
+    let mut input = Reader { bytes: rest };
     let remaining = input.count()?;
     let mut stack =
         vec![OpenGroup { delimiter: Delimiter::None, span: Span::call_site(), contents: Vec::new(), remaining }];
@@ -199,7 +183,7 @@ pub(crate) fn decode(bytes: &[u8], spans: &[Span]) -> Result<TokenStream, String
         }
         open.remaining -= 1;
         match input.u8()? {
-            GROUP => stack.push(read_group_header(&mut input, spans)?),
+            TAG_GROUP => stack.push(read_group_header(&mut input, spans)?),
             tag => {
                 let leaf = read_leaf(&mut input, tag, spans)?;
                 stack.last_mut().expect("the top level is never popped").contents.push(leaf);
@@ -215,16 +199,16 @@ pub(crate) fn decode(bytes: &[u8], spans: &[Span]) -> Result<TokenStream, String
 /// A group's delimiter, span, optional text and count, after its tag.
 fn read_group_header(input: &mut Reader, spans: &[Span]) -> Result<OpenGroup, String> {
     let delimiter = match input.u8()? {
-        0 => Delimiter::Parenthesis,
-        1 => Delimiter::Brace,
-        2 => Delimiter::Bracket,
-        3 => Delimiter::None,
+        DELIMITER_PARENTHESIS => Delimiter::Parenthesis,
+        DELIMITER_BRACE => Delimiter::Brace,
+        DELIMITER_BRACKET => Delimiter::Bracket,
+        DELIMITER_NONE => Delimiter::None,
         other => return Err(format!("unknown delimiter {other}")),
     };
     let span = input.span(spans)?;
     match input.u8()? {
-        0 => {}
-        1 => {
+        GROUP_TEXT_ABSENT => {}
+        GROUP_TEXT_PRESENT => {
             input.text()?; // an input group's text; the output never needs it
         }
         other => return Err(format!("unknown group text flag {other}")),
@@ -238,12 +222,12 @@ fn read_group_header(input: &mut Reader, spans: &[Span]) -> Result<OpenGroup, St
 fn read_leaf(input: &mut Reader, tag: u8, spans: &[Span]) -> Result<TokenTree, String> {
     let span = input.span(spans)?;
     match tag {
-        IDENT => Ok(ident(input.text()?, span)?.into()),
-        PUNCT => {
+        TAG_IDENT => Ok(ident(input.text()?, span)?.into()),
+        TAG_PUNCT => {
             let ch = input.u8()? as char;
             let spacing = match input.u8()? {
-                0 => Spacing::Joint,
-                1 => Spacing::Alone,
+                SPACING_JOINT => Spacing::Joint,
+                SPACING_ALONE => Spacing::Alone,
                 other => return Err(format!("unknown spacing {other}")),
             };
             if !PUNCT_CHARS.contains(ch) {
@@ -253,15 +237,15 @@ fn read_leaf(input: &mut Reader, tag: u8, spans: &[Span]) -> Result<TokenTree, S
             punct.set_span(span);
             Ok(punct.into())
         }
-        LITERAL => {
+        TAG_LITERAL => {
             let kind = input.u8()?;
             let text = input.text()?;
             let mut literal = match kind {
-                INTEGER_LITERAL => {
+                LITERAL_INTEGER => {
                     let value: i64 = text.parse().map_err(|_| format!("bad integer literal {text:?}"))?;
                     Literal::i64_unsuffixed(value)
                 }
-                OTHER_LITERAL => text.parse().map_err(|_| format!("bad literal {text:?}"))?,
+                LITERAL_OTHER => text.parse().map_err(|_| format!("bad literal {text:?}"))?,
                 other => return Err(format!("unknown literal kind {other}")),
             };
             literal.set_span(span);

@@ -628,7 +628,7 @@ fn spawn(line: &[String]) -> std::io::Result<Output> {
     Command::new(&line[0]).args(&line[1..]).stdin(Stdio::null()).output()
 }
 
-fn write_if_changed(path: &Path, text: &str) {
+pub fn write_if_changed(path: &Path, text: &str) {
     // Rewritten only when changed, so the compiler's inputs keep their times.
     if std::fs::read_to_string(path).ok().as_deref() != Some(text) {
         if let Err(e) = std::fs::write(path, text) {
@@ -638,7 +638,7 @@ fn write_if_changed(path: &Path, text: &str) {
 }
 
 /// Ends the build script with `message` as its error.
-fn fail(message: &str) -> ! {
+pub fn fail(message: &str) -> ! {
     eprintln!("error: {message}");
     std::process::exit(1);
 }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "proc_macro/boundary.hpp"
+
 namespace proc_macro {
 
 // An opaque position handle. Two values are fixed and need no context: the
@@ -16,8 +18,8 @@ namespace proc_macro {
 // macro's own code does while pointing at `span`'s place.
 class Span {
  public:
-  static constexpr Span call_site() noexcept { return Span(0); }
-  static constexpr Span mixed_site() noexcept { return Span(1); }
+  static constexpr Span call_site() noexcept { return Span(boundary::span_call_site); }
+  static constexpr Span mixed_site() noexcept { return Span(boundary::span_mixed_site); }
 
   // A backend span: `index` into that backend's own span table.
   static constexpr Span from_index(std::uint32_t index) noexcept { return Span(index + first_backend_raw); }
@@ -47,16 +49,23 @@ class Span {
   friend constexpr bool operator==(Span, Span) noexcept = default;
 
  private:
-  static constexpr std::uint32_t first_backend_raw = 2;
-  static constexpr std::uint32_t mixed_site_at_bit = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t first_backend_raw = boundary::span_first_index;
+  static constexpr std::uint32_t mixed_site_at_bit = boundary::span_mixed_site_at_bit;
   constexpr explicit Span(std::uint32_t raw) noexcept : raw_(raw) {}
   std::uint32_t raw_;
 };
 
-enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+// The members' numbers are the wire's (proc_macro/boundary.hpp), which the
+// wire codec writes and reads by casting.
+enum class Delimiter : std::uint8_t {
+  Parenthesis = boundary::delimiter_parenthesis,
+  Brace = boundary::delimiter_brace,
+  Bracket = boundary::delimiter_bracket,
+  None = boundary::delimiter_none,
+};
 
 // Joint: the punctuation character is immediately followed by another one
-// (the first `:` of `::`). Alone: anything else.
-enum class Spacing : std::uint8_t { Joint, Alone };
+// (the first `:` of `::`). Alone: anything else. Numbered as Delimiter is.
+enum class Spacing : std::uint8_t { Joint = boundary::spacing_joint, Alone = boundary::spacing_alone };
 
 }  // namespace proc_macro

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "proc_macro/boundary.hpp"
 #include "proc_macro/span.hpp"
 
 namespace proc_macro {
@@ -154,7 +155,8 @@ class Literal {
  public:
   // How the literal was made; the bridge rebuilds integers with the
   // compiler's integer constructors and reads every other literal's text.
-  enum class Kind : std::uint8_t { Integer, Other };
+  // Numbered as the wire numbers it (proc_macro/boundary.hpp).
+  enum class Kind : std::uint8_t { Integer = boundary::literal_integer, Other = boundary::literal_other };
 
   // Decimal literals without suffix; a negative value is written with its `-`.
   static Literal u8_unsuffixed(std::uint8_t value);

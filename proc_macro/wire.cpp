@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <string_view>
 #include <utility>
@@ -12,8 +13,33 @@ namespace proc_macro::wire {
 
 namespace {
 
-enum Tag : std::uint8_t { group_tag = 0, ident_tag = 1, punct_tag = 2, literal_tag = 3 };
-constexpr char magic[3] = {'Z', 'M', 'W'};
+constexpr std::string_view magic = boundary::wire_magic;
+
+// The token model's enums are written and read by casting to and from their
+// wire values; these hold the members to the numbers the casts assume.
+static_assert(static_cast<std::uint8_t>(Delimiter::Parenthesis) == boundary::delimiter_parenthesis);
+static_assert(static_cast<std::uint8_t>(Delimiter::Brace) == boundary::delimiter_brace);
+static_assert(static_cast<std::uint8_t>(Delimiter::Bracket) == boundary::delimiter_bracket);
+static_assert(static_cast<std::uint8_t>(Delimiter::None) == boundary::delimiter_none);
+static_assert(static_cast<std::uint8_t>(Spacing::Joint) == boundary::spacing_joint);
+static_assert(static_cast<std::uint8_t>(Spacing::Alone) == boundary::spacing_alone);
+static_assert(static_cast<std::uint8_t>(Literal::Kind::Integer) == boundary::literal_integer);
+static_assert(static_cast<std::uint8_t>(Literal::Kind::Other) == boundary::literal_other);
+
+// Whether a byte is one of a field's values. The decoder checks each field
+// against its values, never against a range, so that any numbering works.
+bool one_of(std::uint8_t byte, std::initializer_list<std::uint8_t> values) {
+  return std::find(values.begin(), values.end(), byte) != values.end();
+}
+bool is_delimiter(std::uint8_t byte) {
+  using namespace boundary;
+  return one_of(byte, {delimiter_parenthesis, delimiter_brace, delimiter_bracket, delimiter_none});
+}
+bool is_group_text_flag(std::uint8_t byte) {
+  return one_of(byte, {boundary::group_text_absent, boundary::group_text_present});
+}
+bool is_spacing(std::uint8_t byte) { return one_of(byte, {boundary::spacing_joint, boundary::spacing_alone}); }
+bool is_literal_kind(std::uint8_t byte) { return one_of(byte, {boundary::literal_integer, boundary::literal_other}); }
 
 class Reader {
  public:
@@ -61,24 +87,24 @@ bool read_leaf(Reader& in, std::uint8_t tag, TokenStream& into) {
   std::uint32_t span = 0;
   if (!in.u32(span)) return false;
   switch (tag) {
-    case ident_tag: {
+    case boundary::tag_ident: {
       std::string text;
       if (!in.text(text) || text.empty()) return false;
       into.push(Ident(text, Span::from_raw(span)));
       return true;
     }
-    case punct_tag: {
+    case boundary::tag_punct: {
       std::uint8_t ch = 0, spacing = 0;
-      if (!in.u8(ch) || !in.u8(spacing) || !is_punct_char(ch) || spacing > 1) return false;
+      if (!in.u8(ch) || !in.u8(spacing) || !is_punct_char(ch) || !is_spacing(spacing)) return false;
       Punct punct(static_cast<char>(ch), static_cast<Spacing>(spacing));
       punct.set_span(Span::from_raw(span));
       into.push(punct);
       return true;
     }
-    case literal_tag: {
+    case boundary::tag_literal: {
       std::uint8_t kind = 0;
       std::string text;
-      if (!in.u8(kind) || kind > 1 || !in.text(text) || text.empty()) return false;
+      if (!in.u8(kind) || !is_literal_kind(kind) || !in.text(text) || text.empty()) return false;
       into.push(Literal::from_source(std::move(text), Span::from_raw(span), static_cast<Literal::Kind>(kind)));
       return true;
     }
@@ -133,16 +159,16 @@ void Encoder::text(std::string_view value) {
 
 void Encoder::write_leaf(const TokenTree& tree) {
   if (const Ident* ident = tree.as_ident()) {
-    u8(ident_tag);
+    u8(boundary::tag_ident);
     u32(ident->span().raw());
     text(ident->to_string());
   } else if (const Punct* punct = tree.as_punct()) {
-    u8(punct_tag);
+    u8(boundary::tag_punct);
     u32(punct->span().raw());
     u8(static_cast<std::uint8_t>(punct->as_char()));
     u8(static_cast<std::uint8_t>(punct->spacing()));
   } else if (const Literal* literal = tree.as_literal()) {
-    u8(literal_tag);
+    u8(boundary::tag_literal);
     u32(literal->span().raw());
     u8(static_cast<std::uint8_t>(literal->kind()));
     text(literal->to_string());
@@ -151,10 +177,10 @@ void Encoder::write_leaf(const TokenTree& tree) {
 
 // Everything of a group before its count.
 void Encoder::write_group_header(Delimiter delimiter, Span span, const std::string* text) {
-  u8(group_tag);
+  u8(boundary::tag_group);
   u8(static_cast<std::uint8_t>(delimiter));
   u32(span.raw());
-  u8(text != nullptr);
+  u8(text != nullptr ? boundary::group_text_present : boundary::group_text_absent);
   if (text != nullptr) this->text(*text);
 }
 
@@ -217,9 +243,14 @@ std::vector<std::uint8_t> encode(const TokenStream& stream) {
 
 Decoded decode(std::span<const std::uint8_t> bytes) {
   auto fail = [](std::string message) { return Decoded{{}, DecodeError{std::move(message)}}; };
-  if (bytes.size() < 4 || std::memcmp(bytes.data(), magic, 3) != 0) return fail("not a token stream");
-  if (bytes[3] != version) return fail("unsupported token stream version " + std::to_string(bytes[3]));
-  Reader in(bytes.subspan(4));
+  const std::size_t header = magic.size() + 1;
+  if (bytes.size() < header || std::memcmp(bytes.data(), magic.data(), magic.size()) != 0) {
+    return fail("not a token stream");
+  }
+  if (bytes[magic.size()] != version) {
+    return fail("unsupported token stream version " + std::to_string(bytes[magic.size()]));
+  }
+  Reader in(bytes.subspan(header));
 
   std::vector<OpenGroup> stack;
   std::uint32_t top_count = 0;
@@ -242,17 +273,18 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     // the buffer is malformed and is caught before anything is allocated for it.
     std::uint8_t tag = 0;
     if (!in.u8(tag)) return fail("truncated token stream");
-    if (tag != group_tag) {
+    if (tag != boundary::tag_group) {
       if (!read_leaf(in, tag, open.contents)) return fail("malformed token");
       continue;
     }
     std::uint8_t delimiter = 0, has_text = 0;
     std::uint32_t span = 0, count = 0;
     std::optional<std::string> text;
-    if (!in.u8(delimiter) || delimiter > 3 || !in.u32(span) || !in.u8(has_text) || has_text > 1) {
+    if (!in.u8(delimiter) || !is_delimiter(delimiter) || !in.u32(span) || !in.u8(has_text) ||
+        !is_group_text_flag(has_text)) {
       return fail("malformed group");
     }
-    if (has_text) {
+    if (has_text == boundary::group_text_present) {
       text.emplace();
       if (!in.text(*text)) return fail("malformed group");
     }

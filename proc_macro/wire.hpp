@@ -1,17 +1,20 @@
 // The bridge's wire format: a token stream as bytes, the same in both
 // directions. Little-endian, versioned, checked on decode.
 //
-//   buffer  := "ZMW" version:u8 stream
+//   buffer  := wire_magic wire_version stream
 //   stream  := count:u32 tree*
-//   tree    := 0:u8 delimiter:u8 span:u32 has_text:u8 [text] stream     group
-//            | 1:u8 span:u32 text                                         identifier
-//            | 2:u8 span:u32 char:u8 spacing:u8                           punctuation
-//            | 3:u8 span:u32 kind:u8 text                                 literal
+//   tree    := tag_group delimiter:u8 span:u32 group_text:u8 [text] stream
+//            | tag_ident span:u32 text
+//            | tag_punct span:u32 char:u8 spacing:u8
+//            | tag_literal span:u32 kind:u8 text
 //   text    := length:u32 bytes
 //
-// Spans travel as their raw values: 0 the call site, 1 the mixed site, other
-// values index the compiler spans that the Rust side keeps for the call; the
-// top bit set means the mixed site's resolution at that place (see Span).
+// The magic, the version, the tags and the values of every delimiter, group
+// text flag, spacing and literal kind are in proc_macro/boundary.hpp, from
+// which the Rust side's are generated. Spans travel as their raw values: the call site,
+// the mixed site, or from span_first_index on an index into the compiler
+// spans that the Rust side keeps for the call; the top bit set means the
+// mixed site's resolution at that place (see Span).
 // A delimited group from the compiler carries the compiler's text of it and
 // leaves its contents out (the library never looks inside one); an invisible
 // group carries its contents, which the macros read in its place.
@@ -25,12 +28,13 @@
 #include <string_view>
 #include <vector>
 
+#include "proc_macro/boundary.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 
 namespace proc_macro::wire {
 
-inline constexpr std::uint8_t version = 2;
+inline constexpr std::uint8_t version = boundary::wire_version;
 
 // Bytes in memory from malloc; whoever holds them frees `data` with std::free.
 struct Buffer {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bridge/c_abi.hpp"
+#include "proc_macro/boundary.hpp"
 #include "proc_macro/printer.hpp"
 #include "proc_macro/wire.hpp"
 
@@ -125,13 +127,56 @@ TEST(Wire, MalformedBuffersAreReportedNeverRead) {
       (void)wire::decode(corrupted);
     }
   }
-  std::vector<std::uint8_t> huge_count = {'Z', 'M', 'W', wire::version, 0xFF, 0xFF, 0xFF, 0xFF};
+  const std::string_view magic = boundary::wire_magic;
+  std::vector<std::uint8_t> huge_count(magic.begin(), magic.end());
+  huge_count.insert(huge_count.end(), {wire::version, 0xFF, 0xFF, 0xFF, 0xFF});
   EXPECT_EQ(wire::decode(huge_count).error->message, "truncated token stream");
-  std::vector<std::uint8_t> other_version = {'Z', 'M', 'W', 9, 0, 0, 0, 0};
-  EXPECT_EQ(wire::decode(other_version).error->message, "unsupported token stream version 9");
+  std::vector<std::uint8_t> other_version(magic.begin(), magic.end());
+  other_version.insert(other_version.end(), {wire::version + 1, 0, 0, 0, 0});
+  EXPECT_EQ(wire::decode(other_version).error->message,
+            "unsupported token stream version " + std::to_string(wire::version + 1));
   std::vector<std::uint8_t> trailing = wire::encode(TokenStream());
   trailing.push_back(0);
   EXPECT_EQ(wire::decode(trailing).error->message, "trailing bytes after token stream");
+}
+
+// A byte of a field that names none of its values is refused, whatever the
+// values' numbers; where the buffer allows it, each value is read as its
+// member and written back as the same byte.
+TEST(Wire, EachFieldTakesExactlyItsValues) {
+  using namespace boundary;
+  struct Field {
+    const char* name;
+    TokenStream stream;
+    std::size_t at;  // the field's offset in the encoded stream
+    std::vector<std::uint8_t> values;
+    bool each_value_decodes;
+  };
+  Group with_text(Delimiter::Parenthesis, TokenStream());
+  with_text.set_source_text("(a)");
+  const Field fields[] = {
+      {"delimiter", TokenStream(Group(Delimiter::Bracket, TokenStream())), 9,
+       {delimiter_parenthesis, delimiter_brace, delimiter_bracket, delimiter_none}, true},
+      // Without its text, the group's text would be read as its count.
+      {"group text flag", TokenStream(with_text), 14, {group_text_absent, group_text_present}, false},
+      {"spacing", TokenStream(Punct('+', Spacing::Alone)), 14, {spacing_joint, spacing_alone}, true},
+      {"literal kind", TokenStream(Literal::u8_unsuffixed(1)), 13, {literal_integer, literal_other}, true},
+  };
+  for (const Field& field : fields) {
+    const std::vector<std::uint8_t> good = wire::encode(field.stream);
+    for (int byte = 0; byte < 256; ++byte) {
+      std::vector<std::uint8_t> bytes = good;
+      bytes[field.at] = static_cast<std::uint8_t>(byte);
+      const wire::Decoded decoded = wire::decode(bytes);
+      const bool named = std::find(field.values.begin(), field.values.end(), byte) != field.values.end();
+      if (!named) {
+        EXPECT_TRUE(decoded.error.has_value()) << field.name << " " << byte;
+      } else if (field.each_value_decodes) {
+        ASSERT_FALSE(decoded.error) << field.name << " " << byte << ": " << decoded.error->message;
+        EXPECT_EQ(wire::encode(decoded.stream), bytes) << field.name << " " << byte;
+      }
+    }
+  }
 }
 
 struct Expansion {
