@@ -1,7 +1,7 @@
 //! The published package holds every file its build reads. The `include`
 //! list of the root `Cargo.toml` is written by hand; what the build reads is
-//! the build script, the driver and the unit list, and every C++ file the
-//! units name, with every header they include, transitively. A file the list
+//! the build script and the modules it includes, the unit list, and every
+//! C++ file the units name, with every header they include, transitively. A file the list
 //! misses builds here and fails only for whoever builds the package, so this
 //! test names it.
 
@@ -64,7 +64,10 @@ fn read_by_the_build(root: &Path) -> BTreeSet<String> {
         path.strip_prefix(root).expect("inside the repository").to_string_lossy().replace('\\', "/")
     };
     let mut files: BTreeSet<String> = seen.iter().map(|path| relative(path)).collect();
-    files.extend(["Cargo.toml", "build.rs", "build_support/cxx.rs", UNITS].map(String::from));
+    files.extend(["Cargo.toml", "build.rs", UNITS].map(String::from));
+    // The build script's own modules.
+    let build_rs = std::fs::read_to_string(root.join("build.rs")).expect("build.rs");
+    files.extend(build_rs.lines().filter_map(|line| Some(line.trim().strip_prefix("#[path = \"")?.split('"').next()?.to_string())));
     files
 }
 
