@@ -6,16 +6,8 @@
 #[path = "build_support/cxx.rs"]
 mod cxx;
 
-use std::path::PathBuf;
-
-const UNITS: &str = "build_support/macros_units.txt";
-
 fn main() {
-    let root = PathBuf::from(std::env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo"));
-    for path in ["proc_macro", "src", "bridge/c_abi.cpp", "bridge/c_abi.hpp", UNITS] {
-        println!("cargo:rerun-if-changed={path}");
-    }
-    let manifest = std::fs::read_to_string(root.join(UNITS)).unwrap_or_else(|e| panic!("cannot read {UNITS}: {e}"));
-    let units = cxx::read_units(&manifest, &root).unwrap_or_else(|e| panic!("{UNITS}: {e}"));
-    cxx::build(&cxx::Library { name: "zendal_macros_cpp".into(), units, include_dirs: vec![root] });
+    let root = std::env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo").into();
+    let inputs = ["proc_macro", "src", "bridge/c_abi.cpp", "bridge/c_abi.hpp"];
+    cxx::build(&cxx::Library::from_lists("zendal_macros_cpp", root, &["build_support/macros_units.txt"], &inputs));
 }

@@ -1,7 +1,7 @@
 //! The published package holds every file its build reads. The `include`
 //! list of the root `Cargo.toml` is written by hand; what the build reads is
-//! the build script, the driver and the unit list, and every C++ file the
-//! units name, with every header they include, transitively. A file the list
+//! the build script, the driver and its modules, the unit list, and every C++
+//! file the units name, with every header they include, transitively. A file the list
 //! misses builds here and fails only for whoever builds the package, so this
 //! test names it.
 
@@ -44,8 +44,8 @@ fn quoted_includes(text: &str) -> impl Iterator<Item = &str> {
 fn read_by_the_build(root: &Path) -> BTreeSet<String> {
     const UNITS: &str = "build_support/macros_units.txt";
     let manifest = std::fs::read_to_string(root.join(UNITS)).expect("the unit list");
-    let units = read_units(&manifest, root).expect("the unit list parses");
-    let mut pending: Vec<PathBuf> = units.into_iter().flat_map(|unit| unit.sources).collect();
+    let units = read_units(&manifest).expect("the unit list parses");
+    let mut pending: Vec<PathBuf> = units.into_iter().flat_map(|unit| unit.sources).map(|source| root.join(source)).collect();
     let mut seen: BTreeSet<PathBuf> = BTreeSet::new();
     while let Some(file) = pending.pop() {
         if !seen.insert(file.clone()) {
@@ -64,7 +64,11 @@ fn read_by_the_build(root: &Path) -> BTreeSet<String> {
         path.strip_prefix(root).expect("inside the repository").to_string_lossy().replace('\\', "/")
     };
     let mut files: BTreeSet<String> = seen.iter().map(|path| relative(path)).collect();
-    files.extend(["Cargo.toml", "build.rs", "build_support/cxx.rs", UNITS].map(String::from));
+    files.extend(["Cargo.toml", "build.rs", UNITS].map(String::from));
+    // The driver: its root module and the modules it names with `#[path]`.
+    let driver = std::fs::read_to_string(root.join("build_support/cxx.rs")).expect("the driver");
+    let modules = driver.lines().filter_map(|line| line.trim().strip_prefix("#[path = \"")?.strip_suffix("\"]"));
+    files.extend(["build_support/cxx.rs".to_string()].into_iter().chain(modules.map(|module| format!("build_support/{module}"))));
     files
 }
 
