@@ -85,14 +85,14 @@ mod imp {
                 // needs no unsafe code, leaves cargo's descriptors (and their
                 // blocking mode) alone, and refuses an fd that is not open or
                 // is not a pipe, as when make ran cargo without `+`.
-                Auth::Fds(read, write) => Some(Pool { read: reopen(read, false)?, write: reopen(write, true)? }),
+                Auth::Fds(read, write) => Some(Pool {
+                    read: open_fifo(&format!("/dev/fd/{read}"), true, false)?,
+                    write: open_fifo(&format!("/dev/fd/{write}"), false, true)?,
+                }),
                 // Read and write, so that opening never waits for the other
                 // end.
                 Auth::Fifo(path) => {
-                    let fifo = OpenOptions::new().read(true).write(true).open(path).ok()?;
-                    if !fifo.metadata().ok()?.file_type().is_fifo() {
-                        return None;
-                    }
+                    let fifo = open_fifo(path, true, true)?;
                     Some(Pool { write: fifo.try_clone().ok()?, read: fifo })
                 }
                 Auth::Semaphore(_) => None,
@@ -111,12 +111,13 @@ mod imp {
         }
     }
 
-    fn reopen(fd: u32, write: bool) -> Option<File> {
-        let path = format!("/dev/fd/{fd}");
-        if !std::fs::metadata(&path).ok()?.file_type().is_fifo() {
+    /// Opens `path` if it is a FIFO (a pipe, through /dev/fd); anything else
+    /// is not a pool and is left unopened.
+    fn open_fifo(path: &str, read: bool, write: bool) -> Option<File> {
+        if !std::fs::metadata(path).ok()?.file_type().is_fifo() {
             return None;
         }
-        OpenOptions::new().read(!write).write(write).open(path).ok()
+        OpenOptions::new().read(read).write(write).open(path).ok()
     }
 }
 

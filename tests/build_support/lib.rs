@@ -11,3 +11,12 @@ mod tests;
 
 #[cfg(test)]
 mod package;
+
+#[cfg(test)]
+mod jobserver;
+
+#[cfg(test)]
+mod msvc;
+
+#[cfg(test)]
+mod cargo_builds;
