@@ -148,8 +148,10 @@ mod imp {
 
     impl Pool {
         pub fn open(auth: &Auth<'_>) -> Option<Pool> {
-            let Auth::Semaphore(name) = *auth else { return None };
-            let name = CString::new(name).ok()?;
+            let name = match *auth {
+                Auth::Semaphore(name) => CString::new(name).ok()?,
+                _ => return None,
+            };
             // SAFETY: a NUL-terminated name; the handle is checked.
             let handle = unsafe { OpenSemaphoreA(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, 0, name.as_ptr().cast()) };
             (!handle.is_null()).then_some(Pool(handle))
