@@ -36,14 +36,16 @@
 
 #[path = "cxx/jobserver.rs"]
 pub mod jobserver;
+// Windows only, where it is the one thing that runs on Windows alone; its
+// tests include it themselves.
+#[cfg(windows)]
 #[path = "cxx/msvc.rs"]
-pub mod msvc;
+mod msvc;
 
 use std::ffi::OsString;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output, Stdio};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::sync::{Condvar, Mutex};
 
 /// The build environment: a lookup of variables, so that tests can pass a table.
 pub struct Env<'a> {
@@ -545,12 +547,13 @@ impl Library {
     /// cannot be read ends the build.
     pub fn from_lists(name: &str, root: PathBuf, unit_lists: &[&str], inputs: &[&str]) -> Library {
         let mut units = Vec::new();
+        let mut watched: Vec<PathBuf> = inputs.iter().map(PathBuf::from).collect();
         for list in unit_lists {
             let text = std::fs::read_to_string(root.join(list)).unwrap_or_else(|e| fail(&format!("cannot read {list}: {e}")));
             units.extend(read_units(&text).unwrap_or_else(|e| fail(&format!("{list}: {e}"))));
+            watched.push(PathBuf::from(list));
         }
-        let inputs = inputs.iter().chain(unit_lists).map(PathBuf::from).collect();
-        Library { name: name.to_string(), root, units, inputs }
+        Library { name: name.to_string(), root, units, inputs: watched }
     }
 }
 
@@ -580,8 +583,10 @@ pub fn read_units(manifest: &str) -> Result<Vec<Unit>, String> {
 /// The variables whose change builds the library again: every form of the
 /// ones this driver reads, and `CRATE_CC_NO_DEFAULTS`.
 fn tracked_vars(env: &Env) -> Vec<String> {
-    let mut names: Vec<String> = ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"].iter().flat_map(|base| env.names(base)).collect();
-    names.push("CRATE_CC_NO_DEFAULTS".into());
+    let mut names = vec!["CRATE_CC_NO_DEFAULTS".to_string()];
+    for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        names.extend(env.names(base));
+    }
     names
 }
 
@@ -598,19 +603,8 @@ pub fn build(library: &Library) {
 
     let (mut cxx, cxx_var) = compiler(&env, &target, &exists);
     let mut runner = Runner { dir: library.root.clone(), env: Vec::new() };
-    let mut found_lib = None;
-    let mut no_msvc = None;
-    if target.msvc && cxx.program == "cl.exe" && !msvc::on_path(std::env::var_os("PATH").as_deref(), "cl.exe") {
-        match msvc::discover(&vars, &env.get("HOST").unwrap_or_default(), &target.triple) {
-            Ok(toolchain) => {
-                runner.env = toolchain.env(&|name| std::env::var_os(name));
-                cxx.program = toolchain.cl.display().to_string();
-                found_lib = Some(toolchain.lib.display().to_string());
-            }
-            Err(why) => no_msvc = Some(why),
-        }
-    }
-    let family = detect(&runner, &cxx, &cxx_var, &out_dir, no_msvc.as_deref());
+    let visual_studio = use_visual_studio(&env, &target, &mut cxx, &mut runner);
+    let family = detect(&runner, &cxx, &cxx_var, &out_dir, visual_studio.as_ref().err());
     let dialect = family.dialect();
     let flags = unit_flags(&env, &cxx, family, &target, &library.root);
 
@@ -623,7 +617,7 @@ pub fn build(library: &Library) {
         commands.push(cxx.command_line(&args));
         objects.push(object);
     }
-    run_all(&runner, &commands, slots(&env));
+    run_all(&runner, &commands, Slots::from_env(&env));
     for object in &objects {
         check_machine_code(object);
     }
@@ -631,7 +625,7 @@ pub fn build(library: &Library) {
     let archive = out_dir.join(archive_file(dialect, &library.name));
     let _ = std::fs::remove_file(&archive);
     let mut ar = archiver(&env, family);
-    if let (Some(lib), "lib.exe") = (found_lib, ar.program.as_str()) {
+    if let (Ok(Some(lib)), "lib.exe") = (visual_studio, ar.program.as_str()) {
         ar.program = lib;
     }
     if let Err(failure) = runner.run(&ar.command_line(&archive_args(dialect, &archive, &objects))) {
@@ -651,10 +645,30 @@ pub fn build(library: &Library) {
     }
 }
 
+/// Outside a developer prompt (the compiler `cl.exe`, and not on `PATH`),
+/// runs the newest Visual Studio's compiler, with the environment it needs;
+/// returns its archiver, or why there is none.
+#[cfg(windows)]
+fn use_visual_studio(env: &Env, target: &Target, cxx: &mut Tool, runner: &mut Runner) -> Result<Option<String>, String> {
+    if !target.msvc || cxx.program != "cl.exe" || msvc::on_path(std::env::var_os("PATH").as_deref(), "cl.exe") {
+        return Ok(None);
+    }
+    let toolchain = msvc::discover(&|name| env.get(name), &env.get("HOST").unwrap_or_default(), &target.triple)?;
+    runner.env = toolchain.env(&|name| std::env::var_os(name));
+    cxx.program = toolchain.cl.display().to_string();
+    Ok(Some(toolchain.lib.display().to_string()))
+}
+
+/// Elsewhere an MSVC target is built only from a prompt that set it up.
+#[cfg(not(windows))]
+fn use_visual_studio(_: &Env, _: &Target, _: &mut Tool, _: &mut Runner) -> Result<Option<String>, String> {
+    Ok(None)
+}
+
 /// Runs the probe; a compiler that is missing, fails, or lacks C++20 ends
 /// the build with one line that names the variable to set (and, for `cl.exe`
 /// outside a developer prompt, why no Visual Studio toolchain was found).
-fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Option<&str>) -> Family {
+fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Option<&String>) -> Family {
     let probe = out_dir.join("zendal_probe.cpp");
     write_if_changed(&probe, PROBE_SOURCE);
     let line = cxx.command_line(&probe_args(Dialect::of(cxx), &probe));
@@ -703,23 +717,58 @@ fn first_line(output: &Output) -> String {
     stderr.lines().find(|l| !l.trim().is_empty()).unwrap_or("no output").trim().to_string()
 }
 
-/// How many compilers may run at once: as many as cargo's jobserver hands
-/// out tokens for, when `CARGO_MAKEFLAGS` names one that opens; else
-/// `NUM_JOBS`.
+/// The slots compilers run in: cargo's jobserver when `CARGO_MAKEFLAGS`
+/// names one that opens, else `NUM_JOBS` of this process's own. Either is a
+/// pool of tokens, one taken for each running compiler, this build script
+/// holding one as a running job.
 enum Slots {
-    Tokens(jobserver::Client),
-    Fixed(usize),
+    Jobserver(jobserver::Client),
+    Own { free: Mutex<usize>, freed: Condvar },
 }
 
-fn slots(env: &Env) -> Slots {
-    let makeflags = env.get("CARGO_MAKEFLAGS").unwrap_or_default();
-    match jobserver::parse_auth(&makeflags, cfg!(windows)).and_then(|auth| jobserver::Client::open(&auth)) {
-        Some(client) => Slots::Tokens(client),
-        None => Slots::Fixed(jobs(env)),
+impl Slots {
+    fn from_env(env: &Env) -> Slots {
+        let makeflags = env.get("CARGO_MAKEFLAGS").unwrap_or_default();
+        match jobserver::parse_auth(&makeflags, cfg!(windows)).and_then(|auth| jobserver::Client::open(&auth)) {
+            Some(client) => Slots::Jobserver(client),
+            None => Slots::Own { free: Mutex::new(jobs(env) - 1), freed: Condvar::new() },
+        }
+    }
+
+    /// Waits for a token and returns it.
+    fn acquire(&self) -> std::io::Result<u8> {
+        match self {
+            Slots::Jobserver(client) => client.acquire(),
+            Slots::Own { free, freed } => {
+                let mut free = freed.wait_while(free.lock().unwrap(), |free| *free == 0).unwrap();
+                *free -= 1;
+                Ok(b'+')
+            }
+        }
+    }
+
+    fn release(&self, token: u8) -> std::io::Result<()> {
+        match self {
+            Slots::Jobserver(client) => client.release(token),
+            Slots::Own { free, freed } => {
+                *free.lock().unwrap() += 1;
+                freed.notify_one();
+                Ok(())
+            }
+        }
     }
 }
 
-/// Runs the compile commands; reports every failure together.
+/// Runs the compile commands, each on a token, given back when it ends;
+/// reports every failure together.
+///
+/// The token this build script holds as a running job goes back to the pool
+/// first and is taken again at the end, so that every compiler, the first
+/// too, runs on a token from the pool: this thread then waits for a token
+/// only while a command waits to run, never once all have started (a
+/// blocking read of cargo's pipe cannot be called off, and under `-j1` no
+/// token would ever come). A pool that fails leaves the rest to run one at
+/// a time, on this script's own share.
 fn run_all(runner: &Runner, commands: &[Vec<String>], slots: Slots) {
     let failures = Mutex::new(Vec::new());
     let record = |result: Result<(), String>| {
@@ -727,67 +776,28 @@ fn run_all(runner: &Runner, commands: &[Vec<String>], slots: Slots) {
             failures.lock().unwrap().push(failure);
         }
     };
-    match slots {
-        Slots::Tokens(client) => run_with_tokens(runner, commands, &client, &record),
-        Slots::Fixed(jobs) => run_fixed(runner, commands, jobs, &record),
-    }
-    let failures = failures.into_inner().unwrap();
-    if !failures.is_empty() {
-        fail(&failures.join("\n"));
-    }
-}
-
-/// Runs `commands`, `jobs` at a time.
-fn run_fixed(runner: &Runner, commands: &[Vec<String>], jobs: usize, record: &(dyn Fn(Result<(), String>) + Sync)) {
-    let next = AtomicUsize::new(0);
-    std::thread::scope(|scope| {
-        for _ in 0..jobs.min(commands.len()) {
-            scope.spawn(|| {
-                while let Some(line) = commands.get(next.fetch_add(1, Ordering::Relaxed)) {
-                    record(runner.run(line));
-                }
-            });
-        }
-    });
-}
-
-/// Runs each command on a token of the jobserver, given back when the
-/// command ends. The token this build script holds as a running job goes
-/// back to the pool first and is taken again at the end, so that every
-/// compiler, the first too, runs on a token read from the pool: this thread
-/// then waits for a token only while a command waits to run, never once all
-/// have started (a blocking read cannot be called off, and with `-j1` no
-/// token would ever come). A pool that fails midway leaves the rest to run
-/// one at a time, on the share of this script.
-fn run_with_tokens(
-    runner: &Runner,
-    commands: &[Vec<String>],
-    client: &jobserver::Client,
-    record: &(dyn Fn(Result<(), String>) + Sync),
-) {
-    if client.release(b'+').is_err() {
-        return run_fixed(runner, commands, 1, record);
-    }
+    let pool_works = slots.release(b'+').is_ok();
     let mut started = 0;
-    let mut pool_works = true;
     std::thread::scope(|scope| {
-        while let Some(line) = commands.get(started) {
-            let Ok(token) = client.acquire() else {
-                pool_works = false;
-                break;
-            };
+        while let (true, Some(line)) = (pool_works, commands.get(started)) {
+            let Ok(token) = slots.acquire() else { break };
             started += 1;
+            let (slots, record) = (&slots, &record);
             scope.spawn(move || {
                 record(runner.run(line));
-                let _ = client.release(token);
+                let _ = slots.release(token);
             });
         }
     });
     for line in &commands[started..] {
         record(runner.run(line));
     }
-    if pool_works {
-        let _ = client.acquire();
+    if pool_works && started == commands.len() {
+        let _ = slots.acquire();
+    }
+    let failures = failures.into_inner().unwrap();
+    if !failures.is_empty() {
+        fail(&failures.join("\n"));
     }
 }
 

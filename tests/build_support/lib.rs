@@ -6,6 +6,11 @@
 #[path = "../../build_support/cxx.rs"]
 pub mod cxx;
 
+// The driver compiles the Visual Studio discovery on Windows only; it is
+// tested everywhere.
+#[path = "../../build_support/cxx/msvc.rs"]
+pub mod msvc;
+
 #[cfg(test)]
 mod tests;
 
@@ -16,7 +21,7 @@ mod package;
 mod jobserver;
 
 #[cfg(test)]
-mod msvc;
+mod msvc_tests;
 
 #[cfg(test)]
 mod cargo_builds;

@@ -5,7 +5,7 @@
 use std::ffi::OsString;
 use std::path::{Path, PathBuf};
 
-use crate::cxx::msvc::*;
+use crate::msvc::*;
 
 /// Creates `files` (relative paths, `/` as separator) under `root`; a name
 /// ending in `/` is a folder. Returns `root`.
