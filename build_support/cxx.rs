@@ -36,8 +36,9 @@
 
 #[path = "cxx/jobserver.rs"]
 pub mod jobserver;
-// Windows only, where it is the one thing that runs on Windows alone; its
-// tests include it themselves.
+// Visual Studio is looked for on Windows only, so only Windows compiles
+// the search (a build script elsewhere compiles faster); its tests include
+// the file themselves.
 #[cfg(windows)]
 #[path = "cxx/msvc.rs"]
 mod msvc;
@@ -106,7 +107,7 @@ pub struct Target {
 }
 
 impl Target {
-    pub fn from_env(env: &Env) -> Target {
+    pub fn from_env(env: &Env<'_>) -> Target {
         let get = |name: &str| env.get(name).unwrap_or_default();
         let os = get("CARGO_CFG_TARGET_OS");
         Target {
@@ -172,7 +173,7 @@ fn stem(program: &str) -> String {
 }
 
 /// The first of `base`'s forms that names a tool, and that form's name.
-fn tool_var(env: &Env, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<(Tool, String)> {
+fn tool_var(env: &Env<'_>, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<(Tool, String)> {
     env.names(base).into_iter().find_map(|name| Some((Tool::parse(&env.get(&name)?, exists)?, name)))
 }
 
@@ -181,7 +182,7 @@ fn tool_var(env: &Env, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<(Too
 /// named in `CXX` wins; else `RUSTC_WRAPPER` wraps the compiler too when it
 /// is sccache or cachepot, the wrappers that cache C++ as well, as the cc
 /// crate does.
-pub fn compiler(env: &Env, target: &Target, exists: &dyn Fn(&str) -> bool) -> (Tool, String) {
+pub fn compiler(env: &Env<'_>, target: &Target, exists: &dyn Fn(&str) -> bool) -> (Tool, String) {
     let (mut tool, var) = tool_var(env, "CXX", exists)
         .unwrap_or_else(|| (Tool::named(if target.msvc { "cl.exe" } else { "c++" }), "CXX".to_string()));
     if tool.wrapper.is_none() {
@@ -298,7 +299,7 @@ pub struct Profile {
 }
 
 impl Profile {
-    pub fn from_env(env: &Env) -> Profile {
+    pub fn from_env(env: &Env<'_>) -> Profile {
         Profile {
             opt_level: env.get("OPT_LEVEL").unwrap_or_else(|| "0".into()),
             debug: env.get("DEBUG").is_some_and(|d| d != "false" && d != "0" && d != "none"),
@@ -397,7 +398,7 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
 /// Every flag a unit is compiled with after the compiler's own arguments:
 /// ours, then `CXXFLAGS` in all its forms, then what must follow the user's
 /// flags for the proc macro to load.
-pub fn unit_flags(env: &Env, cxx: &Tool, family: Family, target: &Target, root: &Path) -> Vec<String> {
+pub fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Target, root: &Path) -> Vec<String> {
     let mut flags = compile_flags(family, target, &Profile::from_env(env), root);
     flags.extend(env.flags("CXXFLAGS"));
     flags.extend(lto_off(family, &[&cxx.args[..], &flags[..]].concat()));
@@ -469,7 +470,7 @@ pub fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path) -> Vec
 
 /// The archiver: the first form of `AR` that is not blank, taken whole as
 /// the cc crate takes it (no wrapper, no arguments), else the family's.
-pub fn archiver(env: &Env, family: Family) -> Tool {
+pub fn archiver(env: &Env<'_>, family: Family) -> Tool {
     let named = env.names("AR").into_iter().find_map(|name| env.get(&name).filter(|value| !value.trim().is_empty()));
     Tool::named(named.as_deref().unwrap_or(match family {
         Family::Msvc => "lib.exe",
@@ -505,7 +506,7 @@ pub fn archive_file(dialect: Dialect, name: &str) -> String {
 /// The C++ standard library to link, if any: `CXXSTDLIB` (empty for none),
 /// else none with MSVC (its runtime brings it), libc++ where the platform's
 /// compiler uses it, libstdc++ elsewhere.
-pub fn stdlib(env: &Env, target: &Target) -> Option<String> {
+pub fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
     if let Some(value) = env.var("CXXSTDLIB") {
         return Some(value.trim().to_string()).filter(|v| !v.is_empty());
     }
@@ -520,7 +521,7 @@ pub fn stdlib(env: &Env, target: &Target) -> Option<String> {
 
 /// How many compilers may run at once without a jobserver: `NUM_JOBS`, at
 /// least one.
-pub fn jobs(env: &Env) -> usize {
+pub fn jobs(env: &Env<'_>) -> usize {
     env.get("NUM_JOBS").and_then(|n| n.parse().ok()).unwrap_or(1).max(1)
 }
 
@@ -582,7 +583,7 @@ pub fn read_units(manifest: &str) -> Result<Vec<Unit>, String> {
 
 /// The variables whose change builds the library again: every form of the
 /// ones this driver reads, and `CRATE_CC_NO_DEFAULTS`.
-fn tracked_vars(env: &Env) -> Vec<String> {
+fn tracked_vars(env: &Env<'_>) -> Vec<String> {
     let mut names = vec!["CRATE_CC_NO_DEFAULTS".to_string()];
     for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
         names.extend(env.names(base));
@@ -649,7 +650,7 @@ pub fn build(library: &Library) {
 /// runs the newest Visual Studio's compiler, with the environment it needs;
 /// returns its archiver, or why there is none.
 #[cfg(windows)]
-fn use_visual_studio(env: &Env, target: &Target, cxx: &mut Tool, runner: &mut Runner) -> Result<Option<String>, String> {
+fn use_visual_studio(env: &Env<'_>, target: &Target, cxx: &mut Tool, runner: &mut Runner) -> Result<Option<String>, String> {
     if !target.msvc || cxx.program != "cl.exe" || msvc::on_path(std::env::var_os("PATH").as_deref(), "cl.exe") {
         return Ok(None);
     }
@@ -661,7 +662,7 @@ fn use_visual_studio(env: &Env, target: &Target, cxx: &mut Tool, runner: &mut Ru
 
 /// Elsewhere an MSVC target is built only from a prompt that set it up.
 #[cfg(not(windows))]
-fn use_visual_studio(_: &Env, _: &Target, _: &mut Tool, _: &mut Runner) -> Result<Option<String>, String> {
+fn use_visual_studio(_: &Env<'_>, _: &Target, _: &mut Tool, _: &mut Runner) -> Result<Option<String>, String> {
     Ok(None)
 }
 
@@ -727,7 +728,7 @@ enum Slots {
 }
 
 impl Slots {
-    fn from_env(env: &Env) -> Slots {
+    fn from_env(env: &Env<'_>) -> Slots {
         let makeflags = env.get("CARGO_MAKEFLAGS").unwrap_or_default();
         match jobserver::parse_auth(&makeflags, cfg!(windows)).and_then(|auth| jobserver::Client::open(&auth)) {
             Some(client) => Slots::Jobserver(client),
@@ -783,7 +784,7 @@ fn run_all(runner: &Runner, commands: &[Vec<String>], slots: Slots) {
             let Ok(token) = slots.acquire() else { break };
             started += 1;
             let (slots, record) = (&slots, &record);
-            scope.spawn(move || {
+            let _ = scope.spawn(move || {
                 record(runner.run(line));
                 let _ = slots.release(token);
             });
@@ -812,7 +813,7 @@ struct Runner {
 impl Runner {
     fn output(&self, line: &[String]) -> std::io::Result<Output> {
         let mut command = Command::new(&line[0]);
-        command.args(&line[1..]).current_dir(&self.dir).stdin(Stdio::null());
+        let _ = command.args(&line[1..]).current_dir(&self.dir).stdin(Stdio::null());
         command.envs(self.env.iter().map(|(name, value)| (name, value))).output()
     }
 

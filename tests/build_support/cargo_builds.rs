@@ -51,11 +51,11 @@ fn script(path: &Path, log: &Path, body: &str) -> String {
 /// caller's that would change how the C++ is built.
 fn cargo_build(dir: &Path, target: &str, args: &[&str], env: &[(&str, &str)]) -> Output {
     let mut command = Command::new(std::env::var("CARGO").unwrap_or_else(|_| "cargo".into()));
-    command.arg("build").arg("--offline").args(args).current_dir(dir).env("CARGO_TARGET_DIR", dir.join(target));
+    let _ = command.arg("build").arg("--offline").args(args).current_dir(dir).env("CARGO_TARGET_DIR", dir.join(target));
     for (name, _) in std::env::vars() {
         let ours = ["CXX", "HOST_CXX", "TARGET_CXX", "AR", "HOST_AR", "CRATE_CC_NO_DEFAULTS", "RUSTC_WRAPPER", "RUSTFLAGS"];
         if ours.iter().any(|base| name.starts_with(base)) || name.ends_with("MAKEFLAGS") || name == "MFLAGS" {
-            command.env_remove(name);
+            let _ = command.env_remove(name);
         }
     }
     command.envs(env.iter().copied()).output().expect("cargo runs")

@@ -155,7 +155,7 @@ fn the_newest_toolchain_with_a_compiler_for_the_target_and_the_newest_complete_s
 
     let mut path = vec![root.join("VS"), bin("HostX64", "x64")];
     assert!(on_path(Some(&std::env::join_paths(&path).unwrap()), "cl.exe"));
-    path.pop();
+    let _ = path.pop();
     assert!(!on_path(Some(&std::env::join_paths(&path).unwrap()), "cl.exe"));
     assert!(!on_path(None, "cl.exe"));
     let _ = std::fs::remove_dir_all(root);
