@@ -12,18 +12,13 @@ mod cxx;
 
 use std::path::{Path, PathBuf};
 
-const UNITS: &str = "build_support/macros_units.txt";
 const BOUNDARY: &str = "proc_macro/boundary.hpp";
 
 fn main() {
-    let root = PathBuf::from(std::env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo"));
-    for path in ["proc_macro", "src", "bridge/c_abi.cpp", "bridge/c_abi.hpp", UNITS] {
-        println!("cargo:rerun-if-changed={path}");
-    }
+    let root: PathBuf = std::env::var_os("CARGO_MANIFEST_DIR").expect("set by cargo").into();
     write_boundary(&root);
-    let manifest = std::fs::read_to_string(root.join(UNITS)).unwrap_or_else(|e| panic!("cannot read {UNITS}: {e}"));
-    let units = cxx::read_units(&manifest, &root).unwrap_or_else(|e| panic!("{UNITS}: {e}"));
-    cxx::build(&cxx::Library { name: "zendal_macros_cpp".into(), units, include_dirs: vec![root] });
+    let inputs = ["proc_macro", "src", "bridge/c_abi.cpp", "bridge/c_abi.hpp"];
+    cxx::build(&cxx::Library::from_lists("zendal_macros_cpp", root, &["build_support/macros_units.txt"], &inputs));
 }
 
 /// Writes `OUT_DIR/boundary.rs`, which bridge/lib.rs includes. A header that

@@ -2,31 +2,51 @@
 //! conventions of the cc crate, without depending on it.
 //!
 //! A build script includes this file with `#[path]` and calls [`build`] with
-//! its [`Library`]: the unity units to compile and the include directories.
+//! its [`Library`]: the unity units to compile, read from their lists.
 //! Everything that depends only on the environment and the target (which
 //! variables are read, the compiler and its family, every command line) is a
 //! pure function of an [`Env`], so it is unit-tested for every compiler family,
 //! MSVC's included, on any machine (`tests/build_support`). [`build`] is the
 //! only part that runs anything.
 //!
+//! Every command runs in the library's root with paths relative to it, and
+//! a unit is its sources named on the command line rather than a file
+//! written for it, so the command lines and what they read are the same
+//! wherever the package is checked out and wherever its target directory
+//! is: a compiler cache hits across both.
+//!
 //! Environment, each variable looked up as the cc crate does (see [`Env::var`]):
 //!
 //! - `CXX`: the compiler, optionally behind a wrapper (`ccache g++`) and with
 //!   leading arguments (`clang++ -stdlib=libc++`); default `c++`, or `cl.exe`
-//!   for an MSVC target.
+//!   for an MSVC target, taken from the newest Visual Studio when it is not
+//!   on `PATH` (`msvc`).
+//! - `RUSTC_WRAPPER`: the compiler's wrapper too when it is sccache or
+//!   cachepot and `CXX` names none.
 //! - `CXXFLAGS`: extra flags, split on whitespace, after ours so they win;
 //!   every form found is appended, the most specific last.
-//! - `AR`: the archiver; default `ar`, or `lib.exe` (`llvm-lib` with clang-cl).
+//! - `CRATE_CC_NO_DEFAULTS`: set, only the flags the library needs are given
+//!   (see [`compile_flags`]).
+//! - `AR`: the archiver, taken whole; default `ar`, or `lib.exe` (`llvm-lib`
+//!   with clang-cl).
 //! - `CXXSTDLIB`: the C++ standard library to link; empty links none. Default
 //!   `c++` on Apple and the BSDs, none with MSVC, else `stdc++`.
-//! - From cargo: `TARGET`, `HOST`, `OPT_LEVEL`, `DEBUG`, `NUM_JOBS`,
-//!   `CARGO_CFG_TARGET_*`, `OUT_DIR`.
+//! - From cargo: `TARGET`, `HOST`, `OPT_LEVEL`, `DEBUG`, `CARGO_MAKEFLAGS`
+//!   (its jobserver), `NUM_JOBS`, `CARGO_CFG_TARGET_*`, `OUT_DIR`.
 
-use std::fmt::Write as _;
+#[path = "cxx/jobserver.rs"]
+pub mod jobserver;
+// Visual Studio is looked for on Windows only, so only Windows compiles
+// the search (a build script elsewhere compiles faster); its tests include
+// the file themselves.
+#[cfg(windows)]
+#[path = "cxx/msvc.rs"]
+mod msvc;
+
+use std::ffi::OsString;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output, Stdio};
-use std::sync::atomic::{AtomicUsize, Ordering};
-use std::sync::Mutex;
+use std::sync::{Condvar, Mutex};
 
 /// The build environment: a lookup of variables, so that tests can pass a table.
 pub struct Env<'a> {
@@ -87,7 +107,7 @@ pub struct Target {
 }
 
 impl Target {
-    pub fn from_env(env: &Env) -> Target {
+    pub fn from_env(env: &Env<'_>) -> Target {
         let get = |name: &str| env.get(name).unwrap_or_default();
         let os = get("CARGO_CFG_TARGET_OS");
         Target {
@@ -153,15 +173,22 @@ fn stem(program: &str) -> String {
 }
 
 /// The first of `base`'s forms that names a tool, and that form's name.
-fn tool_var(env: &Env, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<(Tool, String)> {
+fn tool_var(env: &Env<'_>, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<(Tool, String)> {
     env.names(base).into_iter().find_map(|name| Some((Tool::parse(&env.get(&name)?, exists)?, name)))
 }
 
 /// The compiler: `CXX` in any of its forms, else the target's default.
-/// Returns the tool and the variable it came from (for messages).
-pub fn compiler(env: &Env, target: &Target, exists: &dyn Fn(&str) -> bool) -> (Tool, String) {
-    tool_var(env, "CXX", exists)
-        .unwrap_or_else(|| (Tool::named(if target.msvc { "cl.exe" } else { "c++" }), "CXX".to_string()))
+/// Returns the tool and the variable it came from (for messages). A wrapper
+/// named in `CXX` wins; else `RUSTC_WRAPPER` wraps the compiler too when it
+/// is sccache or cachepot, the wrappers that cache C++ as well, as the cc
+/// crate does.
+pub fn compiler(env: &Env<'_>, target: &Target, exists: &dyn Fn(&str) -> bool) -> (Tool, String) {
+    let (mut tool, var) = tool_var(env, "CXX", exists)
+        .unwrap_or_else(|| (Tool::named(if target.msvc { "cl.exe" } else { "c++" }), "CXX".to_string()));
+    if tool.wrapper.is_none() {
+        tool.wrapper = env.get("RUSTC_WRAPPER").filter(|wrapper| matches!(stem(wrapper).as_str(), "sccache" | "cachepot"));
+    }
+    (tool, var)
 }
 
 /// The two command-line dialects: gcc's (gcc, clang, Apple clang) and cl's.
@@ -266,68 +293,104 @@ pub struct Profile {
     pub opt_level: String,
     /// `DEBUG`: whether the profile has debug information.
     pub debug: bool,
+    /// The flags that the cc crate leaves out when `CRATE_CC_NO_DEFAULTS` is
+    /// set (to any value, as cc reads it) are given.
+    pub defaults: bool,
 }
 
 impl Profile {
-    pub fn from_env(env: &Env) -> Profile {
+    pub fn from_env(env: &Env<'_>) -> Profile {
         Profile {
             opt_level: env.get("OPT_LEVEL").unwrap_or_else(|| "0".into()),
             debug: env.get("DEBUG").is_some_and(|d| d != "false" && d != "0" && d != "none"),
+            defaults: env.get("CRATE_CC_NO_DEFAULTS").is_none(),
         }
     }
 }
 
-/// The flags every source is compiled with, before `CXXFLAGS`.
-pub fn compile_flags(family: Family, target: &Target, profile: &Profile, include_dirs: &[PathBuf]) -> Vec<String> {
+/// The flags every unit is compiled with, before `CXXFLAGS`; paths are
+/// relative to `root`, where the compiler runs.
+///
+/// What the library needs is always given: the language version, the
+/// exception model and source encoding (cl), the include directory (the
+/// root), its warnings, hidden symbols and, with Apple clang, the standard
+/// library that is linked. What the cc crate gives by default is left out
+/// with `CRATE_CC_NO_DEFAULTS`: the optimisation level, debug information,
+/// position-independent code, function and data sections, and cl's C
+/// runtime (`/MD`, `/MT`). `/nologo` stays: without it cl's banner would
+/// come out as a warning.
+pub fn compile_flags(family: Family, target: &Target, profile: &Profile, root: &Path) -> Vec<String> {
     let mut flags: Vec<String> = Vec::new();
-    let opt = profile.opt_level.as_str();
+    let defaults = profile.defaults;
     match family.dialect() {
         Dialect::Gnu => {
-            flags.extend(["-std=c++20", "-Wall", "-Wextra", "-ffunction-sections", "-fdata-sections"].map(String::from));
+            flags.extend(["-std=c++20", "-Wall", "-Wextra"].map(String::from));
+            if defaults {
+                flags.extend(["-ffunction-sections", "-fdata-sections"].map(String::from));
+            }
             if !target.windows {
-                flags.push("-fPIC".into());
+                if defaults {
+                    flags.push("-fPIC".into());
+                }
                 flags.push("-fvisibility=hidden".into());
             }
             if family == Family::AppleClang {
                 flags.push("-stdlib=libc++".into());
             }
-            flags.push(match opt {
-                // Without debug information (a dependency's build, by
-                // default) gcc's -Og compiles this library no slower than
-                // -O0, and its code expands a crate's invocations markedly
-                // faster (README, "Benchmarks"). With -g it costs more than
-                // -O0 does, and clang's -Og is -O1, at nearly three times
-                // -O0's compile time: both keep -O0.
-                "0" if family == Family::Gcc && !profile.debug => "-Og".into(),
-                "0" => "-O0".into(),
-                "s" => "-Os".into(),
-                // gcc has no -Oz before gcc 12; -Os is its smallest.
-                "z" if family == Family::Gcc => "-Os".into(),
-                level => format!("-O{level}"),
-            });
-            if profile.debug {
-                flags.push("-g".into());
+            if defaults {
+                flags.extend(gnu_profile_flags(family, profile, root));
             }
-            flags.extend(include_dirs.iter().map(|dir| format!("-I{}", dir.display())));
+            flags.push("-I.".into());
         }
         Dialect::Msvc => {
             flags.extend(["/nologo", "/std:c++20", "/EHsc", "/utf-8", "/W3"].map(String::from));
-            // Rust links the C runtime dynamically unless crt-static is on;
-            // both sides must agree.
-            flags.push(if target.crt_static { "/MT" } else { "/MD" }.into());
-            flags.push(
-                match opt {
-                    "0" => "/Od",
-                    "1" | "s" | "z" => "/O1",
-                    _ => "/O2",
+            if defaults {
+                // Rust links the C runtime dynamically unless crt-static is
+                // on; both sides must agree.
+                flags.push(if target.crt_static { "/MT" } else { "/MD" }.into());
+                flags.push(
+                    match profile.opt_level.as_str() {
+                        "0" => "/Od",
+                        "1" | "s" | "z" => "/O1",
+                        _ => "/O2",
+                    }
+                    .into(),
+                );
+                if profile.debug {
+                    flags.push("/Z7".into());
                 }
-                .into(),
-            );
-            if profile.debug {
-                flags.push("/Z7".into());
             }
-            flags.extend(include_dirs.iter().map(|dir| format!("/I{}", dir.display())));
+            flags.push("/I.".into());
         }
+    }
+    flags
+}
+
+/// gcc's and clang's optimisation level and debug information for `profile`.
+fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<String> {
+    let mut flags = vec![match profile.opt_level.as_str() {
+        // Without debug information (a dependency's build, by default) gcc's
+        // -Og compiles this library no slower than -O0, and its code expands
+        // a crate's invocations markedly faster (README, "Benchmarks"). With
+        // -g it costs more than -O0 does, and clang's -Og is -O1, at nearly
+        // three times -O0's compile time: both keep -O0.
+        "0" if family == Family::Gcc && !profile.debug => "-Og".into(),
+        "0" => "-O0".into(),
+        "s" => "-Os".into(),
+        // gcc has no -Oz before gcc 12; -Os is its smallest.
+        "z" if family == Family::Gcc => "-Os".into(),
+        level => format!("-O{level}"),
+    }];
+    if profile.debug {
+        flags.push("-g".into());
+        // The only absolute path debug information would hold is the
+        // directory the compiler ran in. clang is told to write `.`; gcc
+        // has no such flag and maps the root to `.` instead, which ccache
+        // reads (it hits across checkouts) but sccache hashes as written.
+        flags.push(match family {
+            Family::Gcc => format!("-fdebug-prefix-map={}=.", root.display()),
+            _ => "-fdebug-compilation-dir=.".into(),
+        });
     }
     flags
 }
@@ -335,8 +398,8 @@ pub fn compile_flags(family: Family, target: &Target, profile: &Profile, include
 /// Every flag a unit is compiled with after the compiler's own arguments:
 /// ours, then `CXXFLAGS` in all its forms, then what must follow the user's
 /// flags for the proc macro to load.
-pub fn unit_flags(env: &Env, cxx: &Tool, family: Family, target: &Target, include_dirs: &[PathBuf]) -> Vec<String> {
-    let mut flags = compile_flags(family, target, &Profile::from_env(env), include_dirs);
+pub fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Target, root: &Path) -> Vec<String> {
+    let mut flags = compile_flags(family, target, &Profile::from_env(env), root);
     flags.extend(env.flags("CXXFLAGS"));
     flags.extend(lto_off(family, &[&cxx.args[..], &flags[..]].concat()));
     flags
@@ -384,23 +447,36 @@ pub fn lto_only_object(bytes: &[u8]) -> Option<&'static str> {
     None
 }
 
-/// The arguments that compile `source` into `object`, after the flags.
-pub fn compile_args(dialect: Dialect, source: &Path, object: &Path) -> Vec<String> {
-    match dialect {
-        Dialect::Gnu => vec!["-c".into(), source.display().to_string(), "-o".into(), object.display().to_string()],
-        Dialect::Msvc => vec!["/c".into(), source.display().to_string(), format!("/Fo{}", object.display())],
+/// The arguments that compile a unit of `sources` (not empty) into
+/// `object`, after the flags: every source but the last included before the
+/// last (`-include`, `/FI`), which is what a unity file of them would
+/// compile, in the same order, without a file whose path would differ from
+/// one target directory to the next.
+pub fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path) -> Vec<String> {
+    let (last, first) = sources.split_last().expect("a unit has sources");
+    let mut args = Vec::new();
+    for source in first {
+        match dialect {
+            Dialect::Gnu => args.extend(["-include".to_string(), source.display().to_string()]),
+            Dialect::Msvc => args.push(format!("/FI{}", source.display())),
+        }
     }
+    match dialect {
+        Dialect::Gnu => args.extend(["-c".into(), last.display().to_string(), "-o".into(), object.display().to_string()]),
+        Dialect::Msvc => args.extend(["/c".into(), last.display().to_string(), format!("/Fo{}", object.display())]),
+    }
+    args
 }
 
-/// The archiver: `AR` in any of its forms, else the family's.
-pub fn archiver(env: &Env, family: Family, exists: &dyn Fn(&str) -> bool) -> Tool {
-    tool_var(env, "AR", exists).map(|(tool, _)| tool).unwrap_or_else(|| {
-        Tool::named(match family {
-            Family::Msvc => "lib.exe",
-            Family::ClangCl => "llvm-lib",
-            _ => "ar",
-        })
-    })
+/// The archiver: the first form of `AR` that is not blank, taken whole as
+/// the cc crate takes it (no wrapper, no arguments), else the family's.
+pub fn archiver(env: &Env<'_>, family: Family) -> Tool {
+    let named = env.names("AR").into_iter().find_map(|name| env.get(&name).filter(|value| !value.trim().is_empty()));
+    Tool::named(named.as_deref().unwrap_or(match family {
+        Family::Msvc => "lib.exe",
+        Family::ClangCl => "llvm-lib",
+        _ => "ar",
+    }))
 }
 
 /// The arguments that archive `objects` into `archive`.
@@ -430,7 +506,7 @@ pub fn archive_file(dialect: Dialect, name: &str) -> String {
 /// The C++ standard library to link, if any: `CXXSTDLIB` (empty for none),
 /// else none with MSVC (its runtime brings it), libc++ where the platform's
 /// compiler uses it, libstdc++ elsewhere.
-pub fn stdlib(env: &Env, target: &Target) -> Option<String> {
+pub fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
     if let Some(value) = env.var("CXXSTDLIB") {
         return Some(value.trim().to_string()).filter(|v| !v.is_empty());
     }
@@ -443,91 +519,117 @@ pub fn stdlib(env: &Env, target: &Target) -> Option<String> {
     }
 }
 
-/// How many compilers may run at once: `NUM_JOBS`, at least one.
-pub fn jobs(env: &Env) -> usize {
+/// How many compilers may run at once without a jobserver: `NUM_JOBS`, at
+/// least one.
+pub fn jobs(env: &Env<'_>) -> usize {
     env.get("NUM_JOBS").and_then(|n| n.parse().ok()).unwrap_or(1).max(1)
 }
 
-/// A unity unit: one translation unit that includes `sources` in order.
+/// A unity unit: one translation unit of `sources`, in order, relative to
+/// the library's root.
 pub struct Unit {
     pub name: String,
     pub sources: Vec<PathBuf>,
 }
 
-/// What to build: `lib<name>.a` (or `<name>.lib`) from `units`.
+/// What to build: `lib<name>.a` (or `<name>.lib`) from `units`, compiled in
+/// `root`; a change to `inputs` (files or folders under `root`) builds it
+/// again.
 pub struct Library {
     pub name: String,
+    pub root: PathBuf,
     pub units: Vec<Unit>,
-    pub include_dirs: Vec<PathBuf>,
+    pub inputs: Vec<PathBuf>,
 }
 
-/// The text of a unity unit: one `#include` per source.
-pub fn unit_text(unit: &Unit) -> String {
-    let mut text = String::new();
-    for source in &unit.sources {
-        // Forward slashes work with every compiler and need no escaping.
-        let _ = writeln!(text, "#include \"{}\"", source.display().to_string().replace('\\', "/"));
+impl Library {
+    /// The library of the units that the lists at `unit_lists` (relative to
+    /// `root`) name, with the lists themselves among its inputs. A list that
+    /// cannot be read ends the build.
+    pub fn from_lists(name: &str, root: PathBuf, unit_lists: &[&str], inputs: &[&str]) -> Library {
+        let mut units = Vec::new();
+        let mut watched: Vec<PathBuf> = inputs.iter().map(PathBuf::from).collect();
+        for list in unit_lists {
+            let text = std::fs::read_to_string(root.join(list)).unwrap_or_else(|e| fail(&format!("cannot read {list}: {e}")));
+            units.extend(read_units(&text).unwrap_or_else(|e| fail(&format!("{list}: {e}"))));
+            watched.push(PathBuf::from(list));
+        }
+        Library { name: name.to_string(), root, units, inputs: watched }
     }
-    text
 }
 
 /// Reads unity units from `manifest`: a `[name]` line starts a unit, every
 /// other non-empty line not starting with `#` is a source path relative to
-/// `root`.
-pub fn read_units(manifest: &str, root: &Path) -> Result<Vec<Unit>, String> {
+/// the library's root.
+pub fn read_units(manifest: &str) -> Result<Vec<Unit>, String> {
     let mut units: Vec<Unit> = Vec::new();
     for line in manifest.lines().map(str::trim).filter(|l| !l.is_empty() && !l.starts_with('#')) {
         if let Some(name) = line.strip_prefix('[').and_then(|l| l.strip_suffix(']')) {
+            if let Some(empty) = units.last().filter(|unit| unit.sources.is_empty()) {
+                return Err(format!("[{}] names no source", empty.name));
+            }
             units.push(Unit { name: name.to_string(), sources: Vec::new() });
         } else if let Some(unit) = units.last_mut() {
-            unit.sources.push(root.join(line));
+            unit.sources.push(PathBuf::from(line));
         } else {
             return Err(format!("`{line}` comes before any [unit]"));
         }
     }
-    Ok(units)
+    match units.last() {
+        Some(empty) if empty.sources.is_empty() => Err(format!("[{}] names no source", empty.name)),
+        _ => Ok(units),
+    }
+}
+
+/// The variables whose change builds the library again: every form of the
+/// ones this driver reads, and `CRATE_CC_NO_DEFAULTS`.
+fn tracked_vars(env: &Env<'_>) -> Vec<String> {
+    let mut names = vec!["CRATE_CC_NO_DEFAULTS".to_string()];
+    for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        names.extend(env.names(base));
+    }
+    names
 }
 
 /// Compiles and archives `library` into `OUT_DIR` and tells cargo to link it
 /// and the C++ standard library. Failures end the build script with a
-/// message; warnings become `cargo:warning=` lines.
+/// message, and nothing is printed before it; warnings become
+/// `cargo:warning=` lines; what cargo is to watch comes last.
 pub fn build(library: &Library) {
     let vars = |name: &str| std::env::var(name).ok();
     let env = Env::new(&vars);
     let exists = |path: &str| Path::new(path).is_file();
     let target = Target::from_env(&env);
     let out_dir = PathBuf::from(env.get("OUT_DIR").expect("OUT_DIR is set by cargo"));
-    for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        for name in env.names(base) {
-            println!("cargo:rerun-if-env-changed={name}");
-        }
-    }
 
-    let (cxx, cxx_var) = compiler(&env, &target, &exists);
-    let family = detect(&cxx, &cxx_var, &out_dir);
+    let (mut cxx, cxx_var) = compiler(&env, &target, &exists);
+    let mut runner = Runner { dir: library.root.clone(), env: Vec::new() };
+    let visual_studio = use_visual_studio(&env, &target, &mut cxx, &mut runner);
+    let family = detect(&runner, &cxx, &cxx_var, &out_dir, visual_studio.as_ref().err());
     let dialect = family.dialect();
-    let flags = unit_flags(&env, &cxx, family, &target, &library.include_dirs);
+    let flags = unit_flags(&env, &cxx, family, &target, &library.root);
 
-    let mut jobs_list = Vec::new();
+    let mut commands = Vec::new();
+    let mut objects = Vec::new();
     for unit in &library.units {
-        let source = out_dir.join(format!("{}.cpp", unit.name));
-        write_if_changed(&source, &unit_text(unit));
         let object = out_dir.join(object_file(dialect, &unit.name));
         let mut args = flags.clone();
-        args.extend(compile_args(dialect, &source, &object));
-        jobs_list.push((cxx.command_line(&args), object));
+        args.extend(compile_args(dialect, &unit.sources, &object));
+        commands.push(cxx.command_line(&args));
+        objects.push(object);
     }
-    run_all(&jobs_list, jobs(&env));
-    for (_, object) in &jobs_list {
+    run_all(&runner, &commands, Slots::from_env(&env));
+    for object in &objects {
         check_machine_code(object);
     }
 
     let archive = out_dir.join(archive_file(dialect, &library.name));
     let _ = std::fs::remove_file(&archive);
-    let objects: Vec<PathBuf> = jobs_list.into_iter().map(|(_, object)| object).collect();
-    let ar = archiver(&env, family, &exists);
-    let line = ar.command_line(&archive_args(dialect, &archive, &objects));
-    if let Err(failure) = run(&line) {
+    let mut ar = archiver(&env, family);
+    if let (Ok(Some(lib)), "lib.exe") = (visual_studio, ar.program.as_str()) {
+        ar.program = lib;
+    }
+    if let Err(failure) = runner.run(&ar.command_line(&archive_args(dialect, &archive, &objects))) {
         fail(&failure);
     }
 
@@ -536,21 +638,49 @@ pub fn build(library: &Library) {
     if let Some(lib) = stdlib(&env, &target) {
         println!("cargo:rustc-link-lib=dylib={lib}");
     }
+    for input in &library.inputs {
+        println!("cargo:rerun-if-changed={}", library.root.join(input).display());
+    }
+    for name in tracked_vars(&env) {
+        println!("cargo:rerun-if-env-changed={name}");
+    }
+}
+
+/// Outside a developer prompt (the compiler `cl.exe`, and not on `PATH`),
+/// runs the newest Visual Studio's compiler, with the environment it needs;
+/// returns its archiver, or why there is none.
+#[cfg(windows)]
+fn use_visual_studio(env: &Env<'_>, target: &Target, cxx: &mut Tool, runner: &mut Runner) -> Result<Option<String>, String> {
+    if !target.msvc || cxx.program != "cl.exe" || msvc::on_path(std::env::var_os("PATH").as_deref(), "cl.exe") {
+        return Ok(None);
+    }
+    let toolchain = msvc::discover(&|name| env.get(name), &env.get("HOST").unwrap_or_default(), &target.triple)?;
+    runner.env = toolchain.env(&|name| std::env::var_os(name));
+    cxx.program = toolchain.cl.display().to_string();
+    Ok(Some(toolchain.lib.display().to_string()))
+}
+
+/// Elsewhere an MSVC target is built only from a prompt that set it up.
+#[cfg(not(windows))]
+fn use_visual_studio(_: &Env<'_>, _: &Target, _: &mut Tool, _: &mut Runner) -> Result<Option<String>, String> {
+    Ok(None)
 }
 
 /// Runs the probe; a compiler that is missing, fails, or lacks C++20 ends
-/// the build with one line that names the variable to set.
-fn detect(cxx: &Tool, var: &str, out_dir: &Path) -> Family {
+/// the build with one line that names the variable to set (and, for `cl.exe`
+/// outside a developer prompt, why no Visual Studio toolchain was found).
+fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Option<&String>) -> Family {
     let probe = out_dir.join("zendal_probe.cpp");
     write_if_changed(&probe, PROBE_SOURCE);
     let line = cxx.command_line(&probe_args(Dialect::of(cxx), &probe));
     let from = format!("from {var}=\"{}\"", cxx.command_line(&[]).join(" "));
     let install = "install a C++20 compiler (on Debian or Ubuntu `apt install g++`, on macOS `xcode-select --install`, \
                    on Windows Visual Studio's C++ build tools) or set CXX to one";
-    let output = match spawn(&line) {
+    let output = match runner.output(&line) {
         Ok(output) => output,
         Err(e) if e.kind() == std::io::ErrorKind::NotFound => {
-            fail(&format!("C++ compiler `{}` not found ({from}); {install}", line[0]))
+            let msvc = no_msvc.map(|why| format!(", nor found in Visual Studio: {why}")).unwrap_or_default();
+            fail(&format!("C++ compiler `{}` not found ({from}){msvc}; {install}", line[0]))
         }
         Err(e) => fail(&format!("C++ compiler `{}` cannot be run ({from}): {e}; {install}", line[0])),
     };
@@ -588,44 +718,119 @@ fn first_line(output: &Output) -> String {
     stderr.lines().find(|l| !l.trim().is_empty()).unwrap_or("no output").trim().to_string()
 }
 
-/// Runs the compile commands, `jobs` at a time; reports every failure together.
-fn run_all(commands: &[(Vec<String>, PathBuf)], jobs: usize) {
-    let next = AtomicUsize::new(0);
+/// The slots compilers run in: cargo's jobserver when `CARGO_MAKEFLAGS`
+/// names one that opens, else `NUM_JOBS` of this process's own. Either is a
+/// pool of tokens, one taken for each running compiler, this build script
+/// holding one as a running job.
+enum Slots {
+    Jobserver(jobserver::Client),
+    Own { free: Mutex<usize>, freed: Condvar },
+}
+
+impl Slots {
+    fn from_env(env: &Env<'_>) -> Slots {
+        let makeflags = env.get("CARGO_MAKEFLAGS").unwrap_or_default();
+        match jobserver::parse_auth(&makeflags, cfg!(windows)).and_then(|auth| jobserver::Client::open(&auth)) {
+            Some(client) => Slots::Jobserver(client),
+            None => Slots::Own { free: Mutex::new(jobs(env) - 1), freed: Condvar::new() },
+        }
+    }
+
+    /// Waits for a token and returns it.
+    fn acquire(&self) -> std::io::Result<u8> {
+        match self {
+            Slots::Jobserver(client) => client.acquire(),
+            Slots::Own { free, freed } => {
+                let mut free = freed.wait_while(free.lock().unwrap(), |free| *free == 0).unwrap();
+                *free -= 1;
+                Ok(b'+')
+            }
+        }
+    }
+
+    fn release(&self, token: u8) -> std::io::Result<()> {
+        match self {
+            Slots::Jobserver(client) => client.release(token),
+            Slots::Own { free, freed } => {
+                *free.lock().unwrap() += 1;
+                freed.notify_one();
+                Ok(())
+            }
+        }
+    }
+}
+
+/// Runs the compile commands, each on a token, given back when it ends;
+/// reports every failure together.
+///
+/// The token this build script holds as a running job goes back to the pool
+/// first and is taken again at the end, so that every compiler, the first
+/// too, runs on a token from the pool: this thread then waits for a token
+/// only while a command waits to run, never once all have started (a
+/// blocking read of cargo's pipe cannot be called off, and under `-j1` no
+/// token would ever come). A pool that fails leaves the rest to run one at
+/// a time, on this script's own share.
+fn run_all(runner: &Runner, commands: &[Vec<String>], slots: Slots) {
     let failures = Mutex::new(Vec::new());
+    let record = |result: Result<(), String>| {
+        if let Err(failure) = result {
+            failures.lock().unwrap().push(failure);
+        }
+    };
+    let pool_works = slots.release(b'+').is_ok();
+    let mut started = 0;
     std::thread::scope(|scope| {
-        for _ in 0..jobs.min(commands.len()) {
-            scope.spawn(|| {
-                while let Some((line, _)) = commands.get(next.fetch_add(1, Ordering::Relaxed)) {
-                    if let Err(failure) = run(line) {
-                        failures.lock().unwrap().push(failure);
-                    }
-                }
+        while let (true, Some(line)) = (pool_works, commands.get(started)) {
+            let Ok(token) = slots.acquire() else { break };
+            started += 1;
+            let (slots, record) = (&slots, &record);
+            let _ = scope.spawn(move || {
+                record(runner.run(line));
+                let _ = slots.release(token);
             });
         }
     });
+    for line in &commands[started..] {
+        record(runner.run(line));
+    }
+    if pool_works && started == commands.len() {
+        let _ = slots.acquire();
+    }
     let failures = failures.into_inner().unwrap();
     if !failures.is_empty() {
         fail(&failures.join("\n"));
     }
 }
 
-/// Runs one command. On success its diagnostics become cargo warnings; on
-/// failure they are the error.
-fn run(line: &[String]) -> Result<(), String> {
-    let output = spawn(line).map_err(|e| format!("cannot run `{}`: {e}", line[0]))?;
-    let text = String::from_utf8_lossy(&output.stderr).into_owned() + &String::from_utf8_lossy(&output.stdout);
-    if !output.status.success() {
-        return Err(format!("`{}` failed ({}):\n{text}", line.join(" "), output.status));
-    }
-    // cl prints the name of each file it compiles; that is not a warning.
-    for diagnostic in text.lines().filter(|l| !l.trim().is_empty() && !l.trim().ends_with(".cpp")) {
-        println!("cargo:warning={diagnostic}");
-    }
-    Ok(())
+/// How commands run: in the library's root (so that the paths on their
+/// command lines are relative), with what a found toolchain adds to the
+/// environment.
+struct Runner {
+    dir: PathBuf,
+    env: Vec<(String, OsString)>,
 }
 
-fn spawn(line: &[String]) -> std::io::Result<Output> {
-    Command::new(&line[0]).args(&line[1..]).stdin(Stdio::null()).output()
+impl Runner {
+    fn output(&self, line: &[String]) -> std::io::Result<Output> {
+        let mut command = Command::new(&line[0]);
+        let _ = command.args(&line[1..]).current_dir(&self.dir).stdin(Stdio::null());
+        command.envs(self.env.iter().map(|(name, value)| (name, value))).output()
+    }
+
+    /// Runs one command. On success its diagnostics become cargo warnings;
+    /// on failure they are the error.
+    fn run(&self, line: &[String]) -> Result<(), String> {
+        let output = self.output(line).map_err(|e| format!("cannot run `{}`: {e}", line[0]))?;
+        let text = String::from_utf8_lossy(&output.stderr).into_owned() + &String::from_utf8_lossy(&output.stdout);
+        if !output.status.success() {
+            return Err(format!("`{}` failed ({}):\n{text}", line.join(" "), output.status));
+        }
+        // cl prints the name of each file it compiles; that is not a warning.
+        for diagnostic in text.lines().filter(|l| !l.trim().is_empty() && !l.trim().ends_with(".cpp")) {
+            println!("cargo:warning={diagnostic}");
+        }
+        Ok(())
+    }
 }
 
 pub fn write_if_changed(path: &Path, text: &str) {

@@ -9,6 +9,11 @@ pub mod boundary;
 #[path = "../../build_support/cxx.rs"]
 pub mod cxx;
 
+// The driver compiles the Visual Studio discovery on Windows only; it is
+// tested everywhere.
+#[path = "../../build_support/cxx/msvc.rs"]
+pub mod msvc;
+
 #[cfg(test)]
 mod boundary_tests;
 #[cfg(test)]
@@ -16,3 +21,12 @@ mod tests;
 
 #[cfg(test)]
 mod package;
+
+#[cfg(test)]
+mod jobserver;
+
+#[cfg(test)]
+mod msvc_tests;
+
+#[cfg(test)]
+mod cargo_builds;

@@ -1,9 +1,9 @@
 //! The published package holds every file its build reads. The `include`
 //! list of the root `Cargo.toml` is written by hand; what the build reads is
 //! the build script and the modules it includes, the unit list, and every
-//! C++ file the units name, with every header they include, transitively. A file the list
-//! misses builds here and fails only for whoever builds the package, so this
-//! test names it.
+//! C++ file the units name, with every header they include, transitively. A
+//! file the list misses builds here and fails only for whoever builds the
+//! package, so this test names it.
 
 use std::collections::BTreeSet;
 use std::path::{Path, PathBuf};
@@ -44,8 +44,8 @@ fn quoted_includes(text: &str) -> impl Iterator<Item = &str> {
 fn read_by_the_build(root: &Path) -> BTreeSet<String> {
     const UNITS: &str = "build_support/macros_units.txt";
     let manifest = std::fs::read_to_string(root.join(UNITS)).expect("the unit list");
-    let units = read_units(&manifest, root).expect("the unit list parses");
-    let mut pending: Vec<PathBuf> = units.into_iter().flat_map(|unit| unit.sources).collect();
+    let units = read_units(&manifest).expect("the unit list parses");
+    let mut pending: Vec<PathBuf> = units.into_iter().flat_map(|unit| unit.sources).map(|source| root.join(source)).collect();
     let mut seen: BTreeSet<PathBuf> = BTreeSet::new();
     while let Some(file) = pending.pop() {
         if !seen.insert(file.clone()) {
@@ -64,10 +64,18 @@ fn read_by_the_build(root: &Path) -> BTreeSet<String> {
         path.strip_prefix(root).expect("inside the repository").to_string_lossy().replace('\\', "/")
     };
     let mut files: BTreeSet<String> = seen.iter().map(|path| relative(path)).collect();
-    files.extend(["Cargo.toml", "build.rs", UNITS].map(String::from));
-    // The build script's own modules.
-    let build_rs = std::fs::read_to_string(root.join("build.rs")).expect("build.rs");
-    files.extend(build_rs.lines().filter_map(|line| Some(line.trim().strip_prefix("#[path = \"")?.split('"').next()?.to_string())));
+    files.extend(["Cargo.toml", UNITS].map(String::from));
+    // The build script and, transitively, the modules it names with `#[path]`
+    // (relative to the file that names them).
+    let mut modules = vec![PathBuf::from("build.rs")];
+    while let Some(module) = modules.pop() {
+        let text = std::fs::read_to_string(root.join(&module)).unwrap_or_else(|e| panic!("{}: {e}", module.display()));
+        let folder = module.parent().map(Path::to_path_buf).unwrap_or_default();
+        for path in text.lines().filter_map(|line| line.trim().strip_prefix("#[path = \"")?.strip_suffix("\"]")) {
+            modules.push(folder.join(path));
+        }
+        files.insert(module.to_string_lossy().replace('\\', "/"));
+    }
     files
 }
 

@@ -106,6 +106,25 @@ fn the_compiler_defaults_to_cc_or_cl_and_names_its_variable() {
     }
 }
 
+// A wrapper named in CXX wins; else RUSTC_WRAPPER wraps the compiler when
+// it is a cache that takes C++ too.
+#[test]
+fn rustc_wrapper_wraps_the_compiler_when_it_is_sccache_or_cachepot() {
+    let cases: &[(&str, &[(&str, &str)], &[&str])] = &[
+        (LINUX, &[("RUSTC_WRAPPER", "sccache")], &["sccache", "c++"]),
+        (LINUX, &[("RUSTC_WRAPPER", "/home/u/.cargo/bin/cachepot"), ("CXX", "g++ -m64")], &["/home/u/.cargo/bin/cachepot", "g++", "-m64"]),
+        (MSVC, &[("CARGO_CFG_TARGET_ENV", "msvc"), ("RUSTC_WRAPPER", "C:\\Tools\\SCCACHE.EXE")], &["C:\\Tools\\SCCACHE.EXE", "cl.exe"]),
+        (LINUX, &[("RUSTC_WRAPPER", "sccache"), ("CXX", "ccache g++")], &["ccache", "g++"]),
+        (LINUX, &[("RUSTC_WRAPPER", "/usr/bin/clippy-driver")], &["c++"]),
+        (LINUX, &[("RUSTC_WRAPPER", "")], &["c++"]),
+    ];
+    for (target, set, expected) in cases {
+        let lookup = vars(target, target, set);
+        let env = Env::new(&lookup);
+        assert_eq!(compiler(&env, &Target::from_env(&env), &no_file).0.command_line(&[]), *expected, "{set:?}");
+    }
+}
+
 #[test]
 fn the_dialect_comes_from_the_compiler_name() {
     for (program, dialect) in [
@@ -162,66 +181,67 @@ fn target_env(target: &str, extra: &[(&str, &str)]) -> impl Fn(&str) -> Option<S
     vars(target, target, &all)
 }
 
-/// The flags of a unit compiled by `family` for `target` in the given profile.
+/// The flags of a unit compiled by `family` for `target` in the given
+/// profile, in the root `/src`.
 fn flags(family: Family, target: &str, opt_level: &str, debug: bool, extra: &[(&str, &str)]) -> Vec<String> {
     let debug = debug.to_string();
     let profile: Vec<(&str, &str)> = vec![("OPT_LEVEL", opt_level), ("DEBUG", &debug)];
     let lookup = target_env(target, &[&profile[..], extra].concat());
     let env = Env::new(&lookup);
     let (cxx, _) = compiler(&env, &Target::from_env(&env), &no_file);
-    unit_flags(&env, &cxx, family, &Target::from_env(&env), &[PathBuf::from("/src")])
+    unit_flags(&env, &cxx, family, &Target::from_env(&env), Path::new("/src"))
 }
 
-/// The whole command line after the compiler.
+/// The whole command line after the compiler, for a unit of two sources.
 fn line(family: Family, target: &str, opt_level: &str, debug: bool, extra: &[(&str, &str)]) -> Vec<String> {
     let mut args = flags(family, target, opt_level, debug, extra);
-    args.extend(compile_args(family.dialect(), Path::new("u.cpp"), Path::new(&object_file(family.dialect(), "u"))));
+    let sources = [PathBuf::from("a.cpp"), PathBuf::from("src/u.cpp")];
+    args.extend(compile_args(family.dialect(), &sources, Path::new(&object_file(family.dialect(), "/out/u"))));
     args
 }
 
+// Every path is relative to the root, where the compiler runs, except the
+// object's; debug information is told that the root is `.`.
 #[test]
 fn compile_lines_for_each_family() {
     let gnu = "-std=c++20 -Wall -Wextra -ffunction-sections -fdata-sections";
+    let unit = "-I. -include a.cpp -c src/u.cpp -o /out/u.o";
+    let cl_unit = "/I. /FIa.cpp /c src/u.cpp /Fo/out/u.obj";
     let cases: &[(Family, &str, &str, bool, &[(&str, &str)], String)] = &[
-        (Family::Gcc, LINUX, "0", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Og -I/src -c u.cpp -o u.o")),
-        (Family::Gcc, LINUX, "0", true, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 -g -I/src -c u.cpp -o u.o")),
-        (Family::Clang, LINUX, "0", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 -I/src -c u.cpp -o u.o")),
+        (Family::Gcc, LINUX, "0", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Og {unit}")),
+        (Family::Gcc, LINUX, "0", true, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 -g -fdebug-prefix-map=/src=. {unit}")),
+        (Family::Clang, LINUX, "0", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -O0 {unit}")),
         (
             Family::Gcc,
             LINUX,
             "3",
             true,
             &[("CXXFLAGS", "-march=native")],
-            format!("{gnu} -fPIC -fvisibility=hidden -O3 -g -I/src -march=native -c u.cpp -o u.o"),
+            "-std=c++20 -Wall -Wextra -ffunction-sections -fdata-sections -fPIC -fvisibility=hidden -O3 -g \
+             -fdebug-prefix-map=/src=. -I. -march=native -include a.cpp -c src/u.cpp -o /out/u.o"
+                .into(),
         ),
-        (Family::Gcc, LINUX, "z", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Os -I/src -c u.cpp -o u.o")),
-        (Family::Clang, LINUX, "z", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Oz -I/src -c u.cpp -o u.o")),
-        (Family::Clang, LINUX, "s", true, &[], format!("{gnu} -fPIC -fvisibility=hidden -Os -g -I/src -c u.cpp -o u.o")),
+        (Family::Gcc, LINUX, "z", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Os {unit}")),
+        (Family::Clang, LINUX, "z", false, &[], format!("{gnu} -fPIC -fvisibility=hidden -Oz {unit}")),
+        (Family::Clang, LINUX, "s", true, &[], format!("{gnu} -fPIC -fvisibility=hidden -Os -g -fdebug-compilation-dir=. {unit}")),
         (
             Family::AppleClang,
             "aarch64-apple-darwin",
             "1",
-            false,
-            &[],
-            format!("{gnu} -fPIC -fvisibility=hidden -stdlib=libc++ -O1 -I/src -c u.cpp -o u.o"),
-        ),
-        // MinGW: position-independent already, no ELF visibility.
-        (Family::Gcc, "x86_64-pc-windows-gnu", "2", false, &[], format!("{gnu} -O2 -I/src -c u.cpp -o u.o")),
-        (
-            Family::Msvc,
-            MSVC,
-            "0",
             true,
             &[],
-            "/nologo /std:c++20 /EHsc /utf-8 /W3 /MD /Od /Z7 /I/src /c u.cpp /Fou.obj".into(),
+            format!("{gnu} -fPIC -fvisibility=hidden -stdlib=libc++ -O1 -g -fdebug-compilation-dir=. {unit}"),
         ),
+        // MinGW: position-independent already, no ELF visibility.
+        (Family::Gcc, "x86_64-pc-windows-gnu", "2", false, &[], format!("{gnu} -O2 {unit}")),
+        (Family::Msvc, MSVC, "0", true, &[], format!("/nologo /std:c++20 /EHsc /utf-8 /W3 /MD /Od /Z7 {cl_unit}")),
         (
             Family::Msvc,
             MSVC,
             "3",
             false,
             &[("CARGO_CFG_TARGET_FEATURE", "fxsr,crt-static,sse")],
-            "/nologo /std:c++20 /EHsc /utf-8 /W3 /MT /O2 /I/src /c u.cpp /Fou.obj".into(),
+            format!("/nologo /std:c++20 /EHsc /utf-8 /W3 /MT /O2 {cl_unit}"),
         ),
         (
             Family::ClangCl,
@@ -229,8 +249,21 @@ fn compile_lines_for_each_family() {
             "s",
             false,
             &[("CXXFLAGS", "/DEXTRA")],
-            "/nologo /std:c++20 /EHsc /utf-8 /W3 /MD /O1 /I/src /DEXTRA /c u.cpp /Fou.obj".into(),
+            "/nologo /std:c++20 /EHsc /utf-8 /W3 /MD /O1 /I. /DEXTRA /FIa.cpp /c src/u.cpp /Fo/out/u.obj".into(),
         ),
+        // Without the cc crate's defaults, what the library needs stays
+        // (CRATE_CC_NO_DEFAULTS is read when set to anything, as cc reads it).
+        (Family::Gcc, LINUX, "2", true, &[("CRATE_CC_NO_DEFAULTS", "1")], format!("-std=c++20 -Wall -Wextra -fvisibility=hidden {unit}")),
+        (
+            Family::AppleClang,
+            "aarch64-apple-darwin",
+            "0",
+            false,
+            &[("CRATE_CC_NO_DEFAULTS", ""), ("CXXFLAGS", "-O1")],
+            "-std=c++20 -Wall -Wextra -fvisibility=hidden -stdlib=libc++ -I. -O1 -include a.cpp -c src/u.cpp -o /out/u.o".into(),
+        ),
+        (Family::Gcc, "x86_64-pc-windows-gnu", "2", false, &[("CRATE_CC_NO_DEFAULTS", "1")], format!("-std=c++20 -Wall -Wextra {unit}")),
+        (Family::Msvc, MSVC, "2", true, &[("CRATE_CC_NO_DEFAULTS", "1")], format!("/nologo /std:c++20 /EHsc /utf-8 /W3 {cl_unit}")),
     ];
     for (family, target, opt, debug, extra, expected) in cases {
         assert_eq!(line(*family, target, opt, *debug, extra).join(" "), *expected, "{family:?} {target} -O{opt}");
@@ -242,8 +275,8 @@ fn compile_lines_for_each_family() {
 // them, and an object that still holds no machine code stops the build.
 #[test]
 fn link_time_optimisation_is_turned_off_after_the_users_flags() {
-    let gnu = "-std=c++20 -Wall -Wextra -ffunction-sections -fdata-sections -fPIC -fvisibility=hidden -O2 -I/src";
-    let cl = "/nologo /std:c++20 /EHsc /utf-8 /W3 /MD /O2 /I/src";
+    let gnu = "-std=c++20 -Wall -Wextra -ffunction-sections -fdata-sections -fPIC -fvisibility=hidden -O2 -I.";
+    let cl = "/nologo /std:c++20 /EHsc /utf-8 /W3 /MD /O2 /I.";
     let cases: &[(Family, &str, &[(&str, &str)], String)] = &[
         (Family::Gcc, LINUX, &[("CXXFLAGS", "-flto")], format!("{gnu} -flto -fno-lto")),
         (Family::Gcc, LINUX, &[("CXXFLAGS", "-flto=auto -ffat-lto-objects")], format!("{gnu} -flto=auto -ffat-lto-objects -fno-lto")),
@@ -287,14 +320,23 @@ fn archive_step_and_standard_library_for_each_family() {
         (Family::Msvc, MSVC, &[], "lib.exe /nologo /OUT:z.lib a.o b.o", None),
         (Family::ClangCl, MSVC, &[], "llvm-lib /nologo /OUT:z.lib a.o b.o", None),
         (Family::Msvc, MSVC, &[("AR_x86_64-pc-windows-msvc", "C:\\VS\\lib.exe")], "C:\\VS\\lib.exe /nologo /OUT:z.lib a.o b.o", None),
+        // AR is one program, spaces and all, as the cc crate takes it.
+        (
+            Family::ClangCl,
+            MSVC,
+            &[("AR", "C:\\Program Files\\LLVM\\bin\\llvm-lib.exe")],
+            "C:\\Program Files\\LLVM\\bin\\llvm-lib.exe /nologo /OUT:z.lib a.o b.o",
+            None,
+        ),
     ];
     for (family, target, extra, expected_archive, expected_stdlib) in cases {
         let lookup = target_env(target, extra);
         let env = Env::new(&lookup);
         let dialect = family.dialect();
         let archive = archive_file(dialect, "z");
-        let ar = archiver(&env, *family, &no_file);
+        let ar = archiver(&env, *family);
         assert_eq!(ar.command_line(&archive_args(dialect, Path::new(&archive), &objects)).join(" "), *expected_archive);
+        assert_eq!(ar.command_line(&[]).len(), 1, "{extra:?}");
         assert_eq!(stdlib(&env, &Target::from_env(&env)).as_deref(), *expected_stdlib, "{family:?} {extra:?}");
     }
 }
@@ -311,19 +353,29 @@ fn at_most_num_jobs_compilers() {
 #[test]
 fn unity_units_from_their_manifest() {
     let manifest = "# comment\n\n[one]\na.cpp\n  dir/b.cpp  \n[two]\nc.cpp\n";
-    let units = read_units(manifest, Path::new("/root")).unwrap();
+    let units = read_units(manifest).unwrap();
     let names: Vec<&str> = units.iter().map(|u| u.name.as_str()).collect();
     assert_eq!(names, ["one", "two"]);
-    assert_eq!(unit_text(&units[0]), "#include \"/root/a.cpp\"\n#include \"/root/dir/b.cpp\"\n");
-    assert_eq!(read_units("a.cpp\n[one]\n", Path::new("/")).err().unwrap(), "`a.cpp` comes before any [unit]");
+    assert_eq!(units[0].sources, [PathBuf::from("a.cpp"), PathBuf::from("dir/b.cpp")]);
+    for (manifest, error) in [
+        ("a.cpp\n[one]\n", "`a.cpp` comes before any [unit]"),
+        ("[one]\n[two]\nb.cpp\n", "[one] names no source"),
+        ("[one]\na.cpp\n[two]\n", "[two] names no source"),
+    ] {
+        assert_eq!(read_units(manifest).err().as_deref(), Some(error), "{manifest:?}");
+    }
+    // A single source is compiled as it is.
+    let one = [PathBuf::from("a.cpp")];
+    assert_eq!(compile_args(Dialect::Gnu, &one, Path::new("u.o")), ["-c", "a.cpp", "-o", "u.o"]);
 
-    // The proc macro's own manifest names files that exist.
+    // The lists of both crates name files that exist.
     let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
-    let manifest = std::fs::read_to_string(root.join("build_support/macros_units.txt")).unwrap();
-    for unit in read_units(&manifest, &root).unwrap() {
-        assert!(!unit.sources.is_empty(), "{} is empty", unit.name);
-        for source in unit.sources {
-            assert!(source.is_file(), "{} is not a file", source.display());
+    for list in ["build_support/macros_units.txt", "build_support/expand_units.txt"] {
+        for unit in read_units(&std::fs::read_to_string(root.join(list)).unwrap()).unwrap() {
+            for source in unit.sources {
+                assert!(root.join(&source).is_file(), "{list}: {} is not a file", source.display());
+            }
         }
     }
 }
+

@@ -1,0 +1,203 @@
+//! A client of cargo's jobserver: the pool of job tokens that cargo (or a
+//! make that runs cargo) shares among everything it starts, so that a build
+//! script's compilers and everything else together never run more jobs than
+//! `-j`. Cargo names the pool in `CARGO_MAKEFLAGS`: on Unix a pipe this
+//! process inherited (`--jobserver-auth=R,W`, and the older
+//! `--jobserver-fds=R,W`) or a named FIFO (`--jobserver-auth=fifo:PATH`, GNU
+//! make 4.4), a token being one byte in it; on Windows a named semaphore.
+//!
+//! Leaf module: it uses nothing of the driver, so that it can be
+//! type-checked on its own for Windows.
+
+use std::io;
+
+/// Where the pool is, as `--jobserver-auth=` names it.
+#[derive(Debug, Clone, PartialEq, Eq)]
+pub enum Auth<'a> {
+    /// The read and write ends of an inherited pipe.
+    Fds(u32, u32),
+    /// A named FIFO.
+    Fifo(&'a str),
+    /// A named semaphore (Windows).
+    Semaphore(&'a str),
+}
+
+/// The pool that `makeflags` names, if any. Make passes its own flags on
+/// with the newest last, so the last `--jobserver-auth=` (or
+/// `--jobserver-fds=`) wins. Anything else (`-j` alone, negative fds, which
+/// make gives when the pool is off) names none.
+pub fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
+    let value = makeflags
+        .split_whitespace()
+        .filter_map(|word| word.strip_prefix("--jobserver-auth=").or_else(|| word.strip_prefix("--jobserver-fds=")))
+        .last()
+        .filter(|value| !value.is_empty())?;
+    if windows {
+        return Some(Auth::Semaphore(value));
+    }
+    if let Some(path) = value.strip_prefix("fifo:") {
+        return Some(Auth::Fifo(path)).filter(|_| !path.is_empty());
+    }
+    let (read, write) = value.split_once(',')?;
+    Some(Auth::Fds(read.parse().ok()?, write.parse().ok()?))
+}
+
+/// An open pool. A token is taken with [`Client::acquire`] and given back,
+/// the same byte, with [`Client::release`].
+pub struct Client {
+    imp: imp::Pool,
+}
+
+impl Client {
+    /// Opens the pool `auth` names; `None` when it cannot be used (fds this
+    /// process did not inherit, a FIFO or semaphore that is gone).
+    pub fn open(auth: &Auth<'_>) -> Option<Client> {
+        imp::Pool::open(auth).map(|imp| Client { imp })
+    }
+
+    /// Waits for a token and returns it.
+    pub fn acquire(&self) -> io::Result<u8> {
+        self.imp.acquire()
+    }
+
+    /// Gives a token back to the pool.
+    pub fn release(&self, token: u8) -> io::Result<()> {
+        self.imp.release(token)
+    }
+}
+
+#[cfg(unix)]
+mod imp {
+    use super::Auth;
+    use std::fs::{File, OpenOptions};
+    use std::io::{self, Read, Write};
+    use std::os::unix::fs::FileTypeExt;
+
+    pub struct Pool {
+        read: File,
+        write: File,
+    }
+
+    impl Pool {
+        pub fn open(auth: &Auth<'_>) -> Option<Pool> {
+            match *auth {
+                // The inherited fds are opened anew through /dev/fd, which
+                // needs no unsafe code, leaves cargo's descriptors (and their
+                // blocking mode) alone, and refuses an fd that is not open or
+                // is not a pipe, as when make ran cargo without `+`.
+                Auth::Fds(read, write) => Some(Pool {
+                    read: open_fifo(&format!("/dev/fd/{read}"), true, false)?,
+                    write: open_fifo(&format!("/dev/fd/{write}"), false, true)?,
+                }),
+                // Read and write, so that opening never waits for the other
+                // end.
+                Auth::Fifo(path) => {
+                    let fifo = open_fifo(path, true, true)?;
+                    Some(Pool { write: fifo.try_clone().ok()?, read: fifo })
+                }
+                Auth::Semaphore(_) => None,
+            }
+        }
+
+        pub fn acquire(&self) -> io::Result<u8> {
+            let mut token = [0u8];
+            // read_exact retries when interrupted; end of file is an error.
+            (&self.read).read_exact(&mut token)?;
+            Ok(token[0])
+        }
+
+        pub fn release(&self, token: u8) -> io::Result<()> {
+            (&self.write).write_all(&[token])
+        }
+    }
+
+    /// Opens `path` if it is a FIFO (a pipe, through /dev/fd); anything else
+    /// is not a pool and is left unopened.
+    fn open_fifo(path: &str, read: bool, write: bool) -> Option<File> {
+        if !std::fs::metadata(path).ok()?.file_type().is_fifo() {
+            return None;
+        }
+        OpenOptions::new().read(read).write(write).open(path).ok()
+    }
+}
+
+#[cfg(windows)]
+mod imp {
+    use super::Auth;
+    use std::ffi::{c_void, CString};
+    use std::io;
+
+    type Handle = *mut c_void;
+    const SYNCHRONIZE: u32 = 0x0010_0000;
+    const SEMAPHORE_MODIFY_STATE: u32 = 0x0002;
+    const INFINITE: u32 = 0xFFFF_FFFF;
+    const WAIT_OBJECT_0: u32 = 0;
+
+    extern "system" {
+        fn OpenSemaphoreA(access: u32, inherit: i32, name: *const u8) -> Handle;
+        fn WaitForSingleObject(handle: Handle, milliseconds: u32) -> u32;
+        fn ReleaseSemaphore(handle: Handle, count: i32, previous: *mut i32) -> i32;
+        fn CloseHandle(handle: Handle) -> i32;
+    }
+
+    pub struct Pool(Handle);
+
+    // A semaphore handle may be used from any thread.
+    unsafe impl Send for Pool {}
+    unsafe impl Sync for Pool {}
+
+    impl Pool {
+        pub fn open(auth: &Auth<'_>) -> Option<Pool> {
+            let name = match *auth {
+                Auth::Semaphore(name) => CString::new(name).ok()?,
+                _ => return None,
+            };
+            // SAFETY: a NUL-terminated name; the handle is checked.
+            let handle = unsafe { OpenSemaphoreA(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, 0, name.as_ptr().cast()) };
+            (!handle.is_null()).then_some(Pool(handle))
+        }
+
+        pub fn acquire(&self) -> io::Result<u8> {
+            // SAFETY: an open handle.
+            match unsafe { WaitForSingleObject(self.0, INFINITE) } {
+                WAIT_OBJECT_0 => Ok(b'+'),
+                _ => Err(io::Error::last_os_error()),
+            }
+        }
+
+        pub fn release(&self, _token: u8) -> io::Result<()> {
+            // SAFETY: an open handle; the previous count is not asked for.
+            match unsafe { ReleaseSemaphore(self.0, 1, std::ptr::null_mut()) } {
+                0 => Err(io::Error::last_os_error()),
+                _ => Ok(()),
+            }
+        }
+    }
+
+    impl Drop for Pool {
+        fn drop(&mut self) {
+            // SAFETY: the handle was opened by this value and is closed once.
+            unsafe { CloseHandle(self.0) };
+        }
+    }
+}
+
+#[cfg(not(any(unix, windows)))]
+mod imp {
+    use super::Auth;
+    use std::io;
+
+    pub enum Pool {}
+
+    impl Pool {
+        pub fn open(_: &Auth<'_>) -> Option<Pool> {
+            None
+        }
+        pub fn acquire(&self) -> io::Result<u8> {
+            match *self {}
+        }
+        pub fn release(&self, _: u8) -> io::Result<()> {
+            match *self {}
+        }
+    }
+}

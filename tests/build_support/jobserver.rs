@@ -1,0 +1,75 @@
+use crate::cxx::jobserver::{parse_auth, Auth, Client};
+
+#[test]
+fn the_pool_is_read_from_makeflags() {
+    let cases: &[(&str, bool, Option<Auth<'_>>)] = &[
+        // As cargo writes it, and as older makes do.
+        ("-j --jobserver-fds=6,7 --jobserver-auth=6,7", false, Some(Auth::Fds(6, 7))),
+        ("-j2 --jobserver-fds=3,4", false, Some(Auth::Fds(3, 4))),
+        ("-j4 --jobserver-auth=fifo:/tmp/GMfifo8134", false, Some(Auth::Fifo("/tmp/GMfifo8134"))),
+        // A make passes its own flags on with the newest last.
+        ("--jobserver-auth=3,4 -j2 --jobserver-auth=fifo:/tmp/f", false, Some(Auth::Fifo("/tmp/f"))),
+        ("-j --jobserver-auth=__rust_jobserver_semaphore_77", true, Some(Auth::Semaphore("__rust_jobserver_semaphore_77"))),
+        ("", false, None),
+        ("-j", false, None),
+        ("-j --jobserver-authority=3,4", false, None),
+        // make's way of saying that the pool is off.
+        ("--jobserver-auth=-2,-2", false, None),
+        ("--jobserver-auth=3", false, None),
+        ("--jobserver-auth=fifo:", false, None),
+        ("--jobserver-auth=", true, None),
+    ];
+    for (makeflags, windows, expected) in cases {
+        assert_eq!(&parse_auth(makeflags, *windows), expected, "{makeflags:?}");
+    }
+}
+
+/// A FIFO in a fresh folder, and this process's own handle of it (read and
+/// write, so that the pool stays while the test runs), holding `tokens`.
+#[cfg(unix)]
+pub fn fifo_pool(name: &str, tokens: &[u8]) -> (std::path::PathBuf, std::fs::File) {
+    use std::io::Write;
+    let dir = std::env::temp_dir().join(format!("zendal-jobserver-{}-{name}", std::process::id()));
+    let _ = std::fs::remove_dir_all(&dir);
+    std::fs::create_dir_all(&dir).expect("a folder for the FIFO");
+    let path = dir.join("pool");
+    let made = std::process::Command::new("mkfifo").arg(&path).status().expect("mkfifo runs");
+    assert!(made.success(), "mkfifo {}", path.display());
+    let mut pool = std::fs::OpenOptions::new().read(true).write(true).open(&path).expect("the FIFO opens");
+    pool.write_all(tokens).expect("tokens written");
+    (path, pool)
+}
+
+#[cfg(unix)]
+#[test]
+fn tokens_are_taken_and_given_back_through_a_fifo_or_inherited_fds() {
+    use std::io::Read;
+    use std::os::fd::AsRawFd;
+
+    let (path, mut pool) = fifo_pool("client", b"ab");
+    let fd = u32::try_from(pool.as_raw_fd()).expect("an fd");
+    let path_text = path.to_str().expect("a UTF-8 temp path");
+    for auth in [Auth::Fifo(path_text), Auth::Fds(fd, fd)] {
+        let client = Client::open(&auth).unwrap_or_else(|| panic!("{auth:?} opens"));
+        let first = client.acquire().expect("a token");
+        let second = client.acquire().expect("a token");
+        // Each token goes back as the byte it was.
+        client.release(first).expect("given back");
+        client.release(second).expect("given back");
+    }
+    let mut left = [0u8; 2];
+    pool.read_exact(&mut left).expect("both tokens are back");
+    assert_eq!(&left, b"ab");
+
+    // What is not a pool does not open: a regular file, an fd not open, a
+    // path that is gone.
+    let manifest = concat!(env!("CARGO_MANIFEST_DIR"), "/Cargo.toml");
+    let file = std::fs::File::open(manifest).expect("the manifest opens");
+    let not_a_pipe = u32::try_from(file.as_raw_fd()).expect("an fd");
+    let missing = path.with_file_name("missing");
+    let missing = missing.to_str().unwrap();
+    for auth in [Auth::Fds(not_a_pipe, not_a_pipe), Auth::Fds(fd, 1 << 20), Auth::Fifo(manifest), Auth::Fifo(missing)] {
+        assert!(Client::open(&auth).is_none(), "{auth:?}");
+    }
+    let _ = std::fs::remove_dir_all(path.parent().unwrap());
+}
