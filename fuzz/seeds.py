@@ -90,7 +90,8 @@ TOKEN = re.compile(r"""\s*(?:(?P<str>b?r?\#*"(?:\\.|[^"\\])*"\#*)|(?P<chr>'[^']*
                    r"""|(?P<ident>(?:r\#)?[A-Za-z_][A-Za-z0-9_]*)|(?P<open>[(\[{])|(?P<close>[)\]}])|(?P<punct>\S))""")
 
 
-def tokens(body):
+def located_tokens(body):
+    """(kind, text, start, end) of each token of the body."""
     out = []
     position = 0
     while position < len(body):
@@ -99,8 +100,12 @@ def tokens(body):
             break
         position = match.end()
         kind = match.lastgroup
-        out.append((kind, match.group(kind)))
+        out.append((kind, match.group(kind), match.start(kind), match.end(kind)))
     return out
+
+
+def tokens(body):
+    return [(kind, text) for kind, text, _, _ in located_tokens(body)]
 
 
 def split_invocation(text):
@@ -143,6 +148,8 @@ def literal_ops(macro, body):
                 out.append(op)
             elif text in ".,;/!#'":
                 out += bytes([7, ".,;/!#'".index(text)])
+                if text == "'":
+                    out.append(WORDS.index("x"))  # a lifetime: `'` and an identifier
         elif kind == "ident":
             out += bytes([8, WORDS.index(text) if text in WORDS else WORDS.index("x")])
         elif kind == "open":
@@ -153,9 +160,11 @@ def literal_ops(macro, body):
 
 
 # literal_fuzz.cpp's operation 1: whole dates (shapes 0, 1, 2), times (3) and
-# offsets (4), each followed by the bytes its fields read.
-SHAPES = {"date": [[0], [1], [2]], "time": [[3]], "offset": [[4]],
-          "datetime": [[0, 3], [1, 3, 4], [2, 3, 4]], "utc_datetime": [[0, 3], [2, 3]]}
+# offsets (4), each followed by the 32 bytes its choices are read from; the
+# date-times with and without an offset.
+PIECE_BYTES = 32
+SHAPES = {"date": [[0], [1], [2]], "time": [[3], [3]], "offset": [[4]],
+          "datetime": [[0, 3], [0, 3, 4], [1, 3, 4], [2, 3], [2, 3, 4]], "utc_datetime": [[0, 3], [1, 3], [2, 3]]}
 
 
 def shaped_literal_inputs(rng):
@@ -165,7 +174,7 @@ def shaped_literal_inputs(rng):
             for _ in range(4):
                 out = bytearray([LITERAL_MACROS.index(macro)])
                 for shape in shapes:
-                    out += bytes([1 + 12 * shape] + [rng.randrange(256) for _ in range(12)])
+                    out += bytes([1 + 12 * shape] + [rng.randrange(256) for _ in range(PIECE_BYTES)])
                 inputs.append(bytes(out))
     return inputs
 
@@ -178,22 +187,35 @@ def wire_text(text):
 
 
 def wire_stream(body):
-    # Top-level trees only; a delimited group travels with its text and its
-    # contents, as zendal-expand hands it over.
+    # The top-level trees, as the compiler's bridge writes them: a delimited
+    # group with its text (here its source text) and without its trees.
     out = bytearray()
     count = 0
-    span = 2
-    for kind, text in tokens(body):
+    depth = 0
+    group_start = 0
+    for kind, text, start, end in located_tokens(body):
+        span = 2 + count
+        if kind == "open":
+            depth += 1
+            if depth == 1:
+                group_start = start
+            continue
+        if kind == "close":
+            depth -= 1
+            if depth == 0:
+                count += 1
+                out += bytes([0, {"(": 0, "{": 1, "[": 2}[body[group_start]]])
+                out += struct.pack("<I", span) + bytes([1]) + wire_text(body[group_start:end]) + struct.pack("<I", 0)
+            continue
+        if depth > 0:
+            continue
         count += 1
-        span += 1
         if kind == "ident":
             out += bytes([1]) + struct.pack("<I", span) + wire_text(text)
         elif kind in ("num", "str", "chr"):
             out += bytes([3]) + struct.pack("<I", span) + bytes([1]) + wire_text(text)
-        elif kind == "punct":
-            out += bytes([2]) + struct.pack("<I", span) + bytes([ord(text), 1])
         else:
-            count -= 1  # groups are left out of this small encoder
+            out += bytes([2]) + struct.pack("<I", span) + bytes([ord(text), 1])
     return b"ZMW\x02" + struct.pack("<I", count) + bytes(out)
 
 
