@@ -18,14 +18,16 @@
 // over (zendal_fuzz::not_from_compiler says none is not), so any panic is a
 // finding too.
 //
-// The input: a byte choosing the macro, then one operation per token; see
-// `Builder`. fuzz/seeds.py writes inputs in this form.
+// The input: a byte choosing the macro (modulo 5) and, from 128 up, a whole
+// literal of it first (see `Builder::whole`), then one operation per token;
+// see `Builder`. fuzz/seeds.py writes inputs in this form.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,8 +81,10 @@ class Builder {
  public:
   explicit Builder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-  TokenStream build() {
+  // Operations only, or after a whole literal of the macro: see `whole`.
+  TokenStream build(std::optional<std::string_view> whole_literal_of) {
     frames_.push_back({Delimiter::None, {}});
+    if (whole_literal_of) whole(*whole_literal_of);
     while (position_ < bytes_.size() && spans_ < max_trees) operation(next());
     while (frames_.size() > 1) close();
     return std::move(frames_.back().stream);
@@ -187,30 +191,51 @@ class Builder {
   // Each piece reads its choices from the `piece_bytes` bytes after the
   // operation (zeros past the input's end), so pieces written one after
   // another stay apart whatever each of them chooses.
-  void shaped(unsigned flags) {
-    const std::span<const std::uint8_t> piece = bytes_.subspan(position_, std::min(bytes_.size() - position_, piece_bytes));
-    const std::span<const std::uint8_t> all = std::exchange(bytes_, piece);
-    const std::size_t after = position_ + piece.size();
+  void shaped(unsigned flags) { piece(static_cast<Shape>(flags % 5)); }
+
+  enum class Shape : std::uint8_t { CalendarDate, OrdinalDate, WeekDate, Time, Offset };
+  void piece(Shape shape) {
+    const std::span<const std::uint8_t> own = bytes_.subspan(position_, std::min(bytes_.size() - position_, piece_bytes));
+    const std::span<const std::uint8_t> all = std::exchange(bytes_, own);
+    const std::size_t after = position_ + own.size();
     position_ = 0;
-    shaped_piece(flags % 5);
+    piece_tokens(shape);
     bytes_ = all;
     position_ = after;
   }
-  void shaped_piece(unsigned shape) {
+
+  // The whole input of `macro` as its grammar has it: a byte choosing the
+  // date's form (and whether a date-time has an offset), then its pieces.
+  // Mutations of these bytes keep the literal whole, so most inputs of this
+  // kind are a full date, time, offset or date-time with other values.
+  void whole(std::string_view macro) {
+    const std::uint8_t forms = next();
+    const auto date = static_cast<Shape>(forms % 3);
+    if (macro == "date") piece(date);
+    if (macro == "time") piece(Shape::Time);
+    if (macro == "offset") piece(Shape::Offset);
+    if (macro == "datetime" || macro == "utc_datetime") {
+      piece(date);
+      piece(Shape::Time);
+    }
+    if (macro == "datetime" && (forms & 4)) piece(Shape::Offset);
+  }
+
+  void piece_tokens(Shape shape) {
     switch (shape) {
-      case 0:  // sign? year-month-day
+      case Shape::CalendarDate:  // sign? year-month-day
         year();
         push_punct('-', 0);
         field(12, 65'535);
         push_punct('-', 0);
         field(31, 255);
         break;
-      case 1:  // sign? year-ordinal
+      case Shape::OrdinalDate:  // sign? year-ordinal
         year();
         push_punct('-', 0);
         field(366, 65'535);
         break;
-      case 2:  // sign? year-W week-weekday
+      case Shape::WeekDate:  // sign? year-W week-weekday
         year();
         push_punct('-', 0);
         push_ident("W");
@@ -218,8 +243,8 @@ class Builder {
         push_punct('-', 0);
         field(7, 255);
         break;
-      case 3: time_of_day(); break;
-      case 4: offset(); break;
+      case Shape::Time: time_of_day(); break;
+      case Shape::Offset: offset(); break;
     }
   }
 
@@ -422,14 +447,15 @@ void check_spans(const TokenStream& expansion, std::uint32_t input_spans) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view macro = macros[data[0] % std::size(macros)];
+  const bool whole = data[0] >= 128;
   Builder builder(std::span(data + 1, size - 1));
-  const TokenStream input = builder.build();
-  const std::string shown = std::string(macro) + "!(" + input.to_string() + ")";
-  if (std::getenv("ZENDAL_FUZZ_SHOW") != nullptr) std::cerr << shown << "\n";
+  const TokenStream input = builder.build(whole ? std::optional(macro) : std::nullopt);
+  auto shown = [&] { return std::string(macro) + "!(" + input.to_string() + ")"; };
+  if (std::getenv("ZENDAL_FUZZ_SHOW") != nullptr) std::cerr << shown() << "\n";
   if (const std::optional<std::string> why = zendal_fuzz::not_from_compiler(input)) {
-    zendal_fuzz::fail("an input the compiler cannot hand over: " + *why, shown);
+    zendal_fuzz::fail("an input the compiler cannot hand over: " + *why, shown());
   }
-  zendal_fuzz::record(shown, &input);
+  if (zendal_fuzz::recording()) zendal_fuzz::record(shown(), &input);
 
   const zendal_macros::MacroEntry& entry = *zendal_macros::find_macro(macro);
   const TokenStream expansion = entry.expand(input);

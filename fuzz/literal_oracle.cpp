@@ -523,16 +523,17 @@ void check_literal_oracle(std::string_view macro, const TokenStream& input, cons
     failure = std::move(f);
   }
   const std::optional<CompileError> error = compile_error(expansion);
-  const std::string context = std::string(macro) + "!(" + input.to_string() + ")\nexpected: " +
-                              (value ? *value : show(*failure)) + "\ngot:      " +
-                              (error ? show(Failure{error->message, error->start, error->end})
-                                     : describe(calls(expansion)));
-  if (value && error) fail("a valid input rejected", context);
-  if (failure && !error) fail("an invalid input accepted", context);
-  if (value && describe(calls(expansion)) != *value) fail("another value", context);
-  if (failure && error->message != failure->message) fail("another message", context);
+  const std::string got = error ? show(Failure{error->message, error->start, error->end}) : describe(calls(expansion));
+  auto differ = [&](std::string_view what) {
+    fail(what, std::string(macro) + "!(" + input.to_string() + ")\nexpected: " + (value ? *value : show(*failure)) +
+                   "\ngot:      " + got);
+  };
+  if (value && error) differ("a valid input rejected");
+  if (failure && !error) differ("an invalid input accepted");
+  if (value && got != *value) differ("another value");
+  if (failure && error->message != failure->message) differ("another message");
   if (failure && (place(error->start) != place(failure->start) || place(error->end) != place(failure->end))) {
-    fail("an error at other tokens", context);
+    differ("an error at other tokens");
   }
 }
 

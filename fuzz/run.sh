@@ -107,7 +107,7 @@ any_running() {
   return 1
 }
 if ((first)); then
-  while any_running; do
+  while :; do
     finding=$(find "${targets[@]/#/fuzz/artifacts/}" -type f -newer "$stamp" \
                 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | head -n 1)
     if [[ -n $finding ]]; then
@@ -115,6 +115,7 @@ if ((first)); then
       kill "${pids[@]}" 2>/dev/null || true
       break
     fi
+    any_running || break
     sleep 0.5
   done
 fi
