@@ -351,7 +351,7 @@ Date week_date(Tokens& in, std::int64_t year, Span w) {
   if (day.integer() < 1 || day.integer() > 7) throw invalid("day", std::to_string(day.integer()), day.span, day.span);
   const auto [in_year, ordinal] = year_and_ordinal(day_of({year, week.integer(), day.integer()}));
   // The last week of +999999 ends in a year no date may have.
-  if (in_year > max_year) throw invalid("week", std::to_string(week.integer()), w, week.span);
+  if (std::abs(in_year) > max_year) throw invalid("week", std::to_string(week.integer()), w, week.span);
   return {in_year, ordinal};
 }
 
