@@ -20,6 +20,7 @@ namespace zendal_fuzz {
 
 using proc_macro::Delimiter;
 using proc_macro::Group;
+using proc_macro::Span;
 using proc_macro::Spacing;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
@@ -42,9 +43,11 @@ bool is_ident(const TokenTree& tree, std::string_view name) {
   return ident != nullptr && ident->to_string() == name;
 }
 
+bool is_utf8(std::string_view text) { return !proc_macro::utf8::first_invalid(text); }
+
 // `::core::compile_error!("message")`: the path and `!` at one span, the
 // parenthesized message at another, the message a plain string literal.
-void check_compile_error(const TokenStream& expansion) {
+CompileError check_compile_error(const TokenStream& expansion) {
   const auto t = expansion.trees();
   const Group* arguments = t[7].as_group();
   if (!is_punct(t[0], ':', Spacing::Joint) || !is_punct(t[1], ':', Spacing::Alone) || !is_ident(t[2], "core") ||
@@ -64,43 +67,50 @@ void check_compile_error(const TokenStream& expansion) {
   if (!message) fail("compile_error! message does not decode", literal->to_string());
   const std::vector<std::uint8_t>& bytes = message->second;
   if (bytes.empty()) fail("compile_error! with an empty message");
-  if (proc_macro::utf8::first_invalid({reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
-    fail("compile_error! message is not UTF-8", literal->to_string());
-  }
+  const std::string text(bytes.begin(), bytes.end());
+  if (!is_utf8(text)) fail("compile_error! message is not UTF-8", literal->to_string());
+  return {text, t[0].span(), arguments->span()};
 }
 
-// The integer arguments of an emitted call `( a , b , ... , )`, each an
-// unsuffixed decimal made by an integer constructor.
-std::vector<std::int64_t> integer_arguments(const Group& arguments, std::size_t count, std::string_view call) {
+// A call with the group of its arguments, which lives as long as the expansion.
+struct FoundCall {
+  Call call;
+  const Group* arguments;
+};
+
+// `( a , b , ... , )` with every argument an unsuffixed decimal made by an
+// integer constructor; nothing for any other arguments.
+std::optional<std::vector<std::int64_t>> integer_arguments(const Group& arguments) {
   const auto t = arguments.stream().trees();
-  if (arguments.delimiter() != Delimiter::Parenthesis || t.size() != 2 * count) {
-    fail("emitted call with the wrong number of arguments", std::string(call) + arguments.to_string());
-  }
+  if (arguments.delimiter() != Delimiter::Parenthesis || t.size() % 2 != 0) return std::nullopt;
   std::vector<std::int64_t> values;
   for (std::size_t i = 0; i < t.size(); i += 2) {
     const proc_macro::Literal* literal = t[i].as_literal();
     if (literal == nullptr || literal->kind() != proc_macro::Literal::Kind::Integer || !is_punct(t[i + 1], ',', Spacing::Alone)) {
-      fail("emitted call arguments that are not integers each followed by `,`", std::string(call) + arguments.to_string());
+      return std::nullopt;
     }
     const std::string& text = literal->to_string();
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) fail("emitted integer does not read back", text);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     values.push_back(value);
   }
   return values;
 }
 
-constexpr bool is_leap_year(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+// The path that ends at trees[at]: identifiers joined by `::`.
+std::string path_to(std::span<const TokenTree> trees, std::size_t at) {
+  std::string path = trees[at].as_ident()->to_string();
+  while (at >= 3 && is_punct(trees[at - 1], ':', Spacing::Alone) && is_punct(trees[at - 2], ':', Spacing::Joint) &&
+         trees[at - 3].as_ident() != nullptr) {
+    at -= 3;
+    path = trees[at].as_ident()->to_string() + "::" + path;
+  }
+  return path;
+}
 
-struct Calls {
-  int dates = 0, times = 0, offsets = 0, counts = 0;
-};
-
-// Finds every constructor call in the tree and checks its values.
-Calls check_values(const TokenStream& expansion) {
-  Calls calls;
-  auto out_of_range = [&](std::string_view what) { fail(what, expansion.to_string()); };
+std::vector<FoundCall> find_calls(const TokenStream& expansion) {
+  std::vector<FoundCall> found;
   std::vector<std::pair<std::span<const TokenTree>, std::size_t>> stack{{expansion.trees(), 0}};
   while (!stack.empty()) {
     auto& [trees, next] = stack.back();
@@ -109,36 +119,62 @@ Calls check_values(const TokenStream& expansion) {
       continue;
     }
     const std::size_t at = next++;
+    const Group* arguments = at + 1 < trees.size() ? trees[at + 1].as_group() : nullptr;
+    if (arguments != nullptr && arguments->delimiter() == Delimiter::Parenthesis && trees[at].as_ident() != nullptr) {
+      found.push_back({{path_to(trees, at), integer_arguments(*arguments)}, arguments});
+    }
     if (const Group* group = trees[at].as_group()) {
       stack.push_back({group->stream().trees(), 0});  // `trees` is not used after this
-      continue;
     }
-    const Group* arguments = at + 1 < trees.size() ? trees[at + 1].as_group() : nullptr;
-    if (arguments == nullptr || trees[at].as_ident() == nullptr) continue;
-    const std::string& name = trees[at].as_ident()->to_string();
-    if (name == "__from_ordinal_date_unchecked") {
-      ++calls.dates;
-      const auto v = integer_arguments(*arguments, 2, name);
+  }
+  return found;
+}
+
+constexpr bool is_leap_year(std::int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+struct Counts {
+  int dates = 0, times = 0, offsets = 0, counts = 0;
+};
+
+// The integers of a constructor call, which must be exactly `count` of them.
+const std::vector<std::int64_t>& constructor_arguments(const FoundCall& found, std::size_t count,
+                                                       const TokenStream& expansion) {
+  if (!found.call.integers || found.call.integers->size() != count) {
+    fail("emitted call arguments that are not integers each followed by `,`",
+         found.call.path + found.arguments->to_string() + "\n" + expansion.to_string());
+  }
+  return *found.call.integers;
+}
+
+// Finds every constructor call in the tree and checks its values.
+Counts check_values(const TokenStream& expansion) {
+  Counts counts;
+  auto out_of_range = [&](std::string_view what) { fail(what, expansion.to_string()); };
+  for (const FoundCall& found : find_calls(expansion)) {
+    const std::string_view path = found.call.path;
+    if (path.ends_with("__from_ordinal_date_unchecked")) {
+      ++counts.dates;
+      const auto& v = constructor_arguments(found, 2, expansion);
       if (v[0] < -999'999 || v[0] > 999'999) out_of_range("year out of range");
       if (v[1] < 1 || v[1] > (is_leap_year(v[0]) ? 366 : 365)) out_of_range("ordinal out of its year");
-    } else if (name == "__from_hms_nanos_unchecked") {
-      ++calls.times;
-      const auto v = integer_arguments(*arguments, 4, name);
+    } else if (path.ends_with("__from_hms_nanos_unchecked")) {
+      ++counts.times;
+      const auto& v = constructor_arguments(found, 4, expansion);
       if (v[0] < 0 || v[0] > 23 || v[1] < 0 || v[1] > 59 || v[2] < 0 || v[2] > 59 || v[3] < 0 || v[3] > 999'999'999) {
         out_of_range("time field out of range");
       }
-    } else if (name == "__from_hms_unchecked") {
-      ++calls.offsets;
-      const auto v = integer_arguments(*arguments, 3, name);
+    } else if (path.ends_with("__from_hms_unchecked")) {
+      ++counts.offsets;
+      const auto& v = constructor_arguments(found, 3, expansion);
       if (v[0] < -25 || v[0] > 25 || v[1] < -59 || v[1] > 59 || v[2] < -59 || v[2] > 59) {
         out_of_range("offset field out of range");
       }
       const bool positive = v[0] > 0 || v[1] > 0 || v[2] > 0;
       const bool negative = v[0] < 0 || v[1] < 0 || v[2] < 0;
       if (positive && negative) out_of_range("offset fields of different signs");
-    } else if (name == "new_unchecked") {
-      ++calls.counts;
-      const auto t = arguments->stream().trees();
+    } else if (path.ends_with("new_unchecked")) {
+      ++counts.counts;
+      const auto t = found.arguments->stream().trees();
       const proc_macro::Literal* literal = t.size() == 1 ? t[0].as_literal() : nullptr;
       if (literal == nullptr) out_of_range("NonZero::new_unchecked without one literal");
       std::int64_t count = 0;
@@ -149,7 +185,7 @@ Calls check_values(const TokenStream& expansion) {
       }
     }
   }
-  return calls;
+  return counts;
 }
 
 // `const { ... }` holding the calls that `macro` emits.
@@ -159,7 +195,7 @@ void check_const_block(std::string_view macro, const TokenStream& expansion) {
   if (!is_ident(t[0], "const") || body == nullptr || body->delimiter() != Delimiter::Brace) {
     fail("expansion is neither compile_error! nor a const block", expansion.to_string());
   }
-  const Calls calls = check_values(expansion);
+  const Counts counts = check_values(expansion);
   struct Expected {
     std::string_view macro;
     int dates, times, min_offsets, max_offsets;
@@ -169,8 +205,8 @@ void check_const_block(std::string_view macro, const TokenStream& expansion) {
                                           {"utc_datetime", 1, 1, 0, 0}, {"format_description", 0, 0, 0, 0}};
   for (const Expected& e : expected) {
     if (e.macro != macro) continue;
-    if (calls.dates != e.dates || calls.times != e.times || calls.offsets < e.min_offsets ||
-        calls.offsets > e.max_offsets || (macro != "format_description" && calls.counts != 0)) {
+    if (counts.dates != e.dates || counts.times != e.times || counts.offsets < e.min_offsets ||
+        counts.offsets > e.max_offsets || (macro != "format_description" && counts.counts != 0)) {
       fail("const block with the wrong constructor calls for " + std::string(macro), expansion.to_string());
     }
     return;
@@ -228,12 +264,161 @@ std::vector<FlatToken> flatten(const TokenStream& stream) {
   return out;
 }
 
+// The trees that `text` lexes to as source text, or nothing when it does not lex.
+std::optional<TokenStream> lex_text(std::string_view text) {
+  proc_macro::SourceMap map("text.rs", std::string(text));
+  proc_macro::LexResult lexed = proc_macro::lex(map);
+  if (lexed.error) return std::nullopt;
+  return std::move(lexed.stream);
+}
+
 void check_reads_back(const TokenStream& expansion) {
   const std::string text = expansion.to_string();
   proc_macro::SourceMap map("expansion.rs", text);
   const proc_macro::LexResult lexed = proc_macro::lex(map);
   if (lexed.error) fail("printed expansion does not lex: " + lexed.error->message, text);
   if (flatten(lexed.stream) != flatten(expansion)) fail("printed expansion lexes to other tokens", text);
+}
+
+// --- what the compiler's bridge hands over -------------------------------------------
+
+bool is_one_ident(std::string_view text) {
+  const std::optional<TokenStream> lexed = lex_text(text);
+  return lexed && lexed->size() == 1 && is_ident(lexed->trees()[0], text);
+}
+
+// A number literal, as the lexer reads it.
+bool is_number_literal(std::string_view text) {
+  const std::optional<TokenStream> lexed = lex_text(text);
+  if (!lexed || lexed->size() != 1) return false;
+  const proc_macro::Literal* literal = lexed->trees()[0].as_literal();
+  return literal != nullptr && literal->to_string() == text;
+}
+
+// prefix? quote body quote suffix?: a string, byte string or C string, raw or
+// not, a character or a byte. Escapes are only skipped over: whether they mean
+// anything is for the literal's reader.
+bool is_quoted_literal(std::string_view text) {
+  std::size_t i = 0;
+  const bool byte = !text.empty() && text[0] == 'b';
+  if (i < text.size() && (text[i] == 'b' || text[i] == 'c')) ++i;
+  const bool raw = i < text.size() && text[i] == 'r';
+  if (raw) ++i;
+  std::size_t hashes = 0;
+  while (raw && i < text.size() && text[i] == '#') {
+    ++hashes;
+    ++i;
+  }
+  if (i == text.size()) return false;
+  const char quote = text[i++];
+  std::size_t end = std::string_view::npos;  // just past the closing quote and its `#`s
+  if (quote == '"' && raw) {
+    const std::string closing = "\"" + std::string(hashes, '#');
+    const std::size_t at = text.find(closing, i);
+    if (at != std::string_view::npos) end = at + closing.size();
+  } else if (quote == '"') {
+    while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+    if (i < text.size()) end = i + 1;
+  } else if (quote == '\'' && !raw && (i == 1 || byte) && i < text.size()) {
+    // One character, or an escape running to the closing quote.
+    if (text[i] == '\\') {
+      i = text.find('\'', i + 2);
+    } else if (text[i] != '\'') {
+      i += proc_macro::utf8::decode(text, i).length;
+    }
+    if (i < text.size() && text[i] == '\'') end = i + 1;
+  }
+  if (end == std::string_view::npos) return false;
+  const std::string_view suffix = text.substr(end);
+  return suffix.empty() || (!suffix.starts_with("r#") && is_one_ident(suffix));
+}
+
+std::optional<std::string> literal_not_from_compiler(const proc_macro::Literal& literal) {
+  std::string_view text = literal.to_string();
+  if (literal.kind() != proc_macro::Literal::Kind::Other) return "an input literal made by an integer constructor: " + literal.to_string();
+  const bool negative = text.starts_with('-');
+  if (negative) text.remove_prefix(1);
+  const bool number = !text.empty() && text[0] >= '0' && text[0] <= '9';
+  if (number ? is_number_literal(text) : !negative && is_quoted_literal(text)) return std::nullopt;
+  return "a literal's text that is not one literal: " + literal.to_string();
+}
+
+std::optional<std::string> tree_not_from_compiler(const TokenTree& tree) {
+  if (const proc_macro::Ident* ident = tree.as_ident()) {
+    if (!is_utf8(ident->to_string())) return "an identifier's text that is not UTF-8";
+    if (is_one_ident(ident->to_string())) return std::nullopt;
+    return "an identifier's text that is not one identifier: " + ident->to_string();
+  }
+  if (const proc_macro::Punct* punct = tree.as_punct()) {
+    if (std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(punct->as_char()) != std::string_view::npos) return std::nullopt;
+    return "punctuation the compiler has not: " + std::to_string(static_cast<unsigned char>(punct->as_char()));
+  }
+  if (const proc_macro::Literal* literal = tree.as_literal()) {
+    if (!is_utf8(literal->to_string())) return "a literal's text that is not UTF-8";
+    return literal_not_from_compiler(*literal);
+  }
+  const Group& group = *tree.as_group();
+  const std::string* text = group.source_text();
+  if (group.delimiter() == Delimiter::None) {
+    if (text != nullptr) return "an invisible group with a text";
+    return std::nullopt;
+  }
+  if (text == nullptr) return "a delimited group without its text";
+  if (!is_utf8(*text)) return "a group's text that is not UTF-8";
+  // The compiler prints a group as its delimiters around its contents; the
+  // contents need not lex again (it writes `0o3` `.` as `0o3.`).
+  const std::string_view pair = group.delimiter() == Delimiter::Parenthesis ? "()"
+                                : group.delimiter() == Delimiter::Brace     ? "{}"
+                                                                            : "[]";
+  if (text->size() < 2 || text->front() != pair[0] || text->back() != pair[1]) {
+    return "a group's text that is not what its delimiter says: " + *text;
+  }
+  return std::nullopt;
+}
+
+// --- the golden record -----------------------------------------------------------------
+
+struct Record {
+  std::string* out = nullptr;
+  std::vector<std::pair<Span, std::string>> names;  // of the input's spans
+};
+Record& the_record() {
+  static Record record;
+  return record;
+}
+
+// Where a diagnostic at `span` points: the invocation, or a token of the input.
+std::string span_name(Span span) {
+  if (!span.is_backend()) return "the invocation";
+  for (const auto& [named, name] : the_record().names) {
+    if (named.location() == span.location()) return "`" + name + "`";
+  }
+  return "#" + std::to_string(span.index());
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (c == '\n') {
+      out += "\\n";
+      continue;
+    }
+    out += c;
+  }
+  return out + "\"";
+}
+
+void record_expansion(std::string_view macro, const TokenStream& expansion) {
+  std::string line = std::string(macro) + " => ";
+  if (const std::optional<CompileError> error = compile_error(expansion)) {
+    line += "error " + quoted(error->message);
+    line += error->start == error->end ? " at " + span_name(error->start)
+                                       : " from " + span_name(error->start) + " to " + span_name(error->end);
+  } else {
+    line += expansion.to_string();
+  }
+  *the_record().out += line + "\n";
 }
 
 }  // namespace
@@ -247,6 +432,7 @@ void check_expansion(std::string_view macro, const TokenStream& expansion) {
     fail("expansion is neither compile_error! nor a const block", expansion.to_string());
   }
   check_reads_back(expansion);
+  if (recording()) record_expansion(macro, expansion);
 }
 
 void check_same(const TokenStream& first, const TokenStream& second) {
@@ -268,6 +454,68 @@ TokenStream expand_through_c_boundary(std::string_view macro, const TokenStream&
   zendal_macros_v1_free_buffer(output);
   if (decoded.error) fail("the C boundary's output does not decode", decoded.error->message);
   return std::move(decoded.stream);
+}
+
+std::optional<std::string> not_from_compiler(const TokenStream& input) {
+  std::vector<std::span<const TokenTree>> stack{input.trees()};
+  while (!stack.empty()) {
+    const std::span<const TokenTree> trees = stack.back();
+    stack.pop_back();
+    for (const TokenTree& tree : trees) {
+      if (std::optional<std::string> why = tree_not_from_compiler(tree)) return why;
+      const Group* group = tree.as_group();
+      if (group != nullptr && group->delimiter() == Delimiter::None) stack.push_back(group->stream().trees());
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<Call> calls(const TokenStream& expansion) {
+  std::vector<Call> out;
+  for (FoundCall& found : find_calls(expansion)) out.push_back(std::move(found.call));
+  return out;
+}
+
+std::string describe(const std::vector<Call>& calls) {
+  std::string out;
+  for (const Call& call : calls) {
+    if (!out.empty()) out += ' ';
+    out += call.path + "(";
+    if (!call.integers) out += "...";
+    for (std::size_t i = 0; call.integers && i < call.integers->size(); ++i) {
+      out += (i ? ", " : "") + std::to_string((*call.integers)[i]);
+    }
+    out += ")";
+  }
+  return out;
+}
+
+std::optional<CompileError> compile_error(const TokenStream& expansion) {
+  if (expansion.size() != 8) return std::nullopt;
+  return check_compile_error(expansion);
+}
+
+void start_record(std::string& out) { the_record() = {&out, {}}; }
+void stop_record() { the_record() = {}; }
+bool recording() { return the_record().out != nullptr; }
+
+void record(std::string_view line, const TokenStream* input) {
+  Record& record = the_record();
+  if (record.out == nullptr) return;
+  *record.out += std::string(line) + "\n";
+  record.names.clear();
+  std::vector<std::span<const TokenTree>> stack;
+  if (input != nullptr) stack.push_back(input->trees());
+  while (!stack.empty()) {
+    const std::span<const TokenTree> trees = stack.back();
+    stack.pop_back();
+    for (const TokenTree& tree : trees) {
+      const Group* group = tree.as_group();
+      const std::string* text = group != nullptr ? group->source_text() : nullptr;
+      record.names.emplace_back(tree.span(), text != nullptr ? *text : tree.to_string());
+      if (group != nullptr) stack.push_back(group->stream().trees());
+    }
+  }
 }
 
 }  // namespace zendal_fuzz

@@ -4,28 +4,38 @@
 // exponents, literals with a sign of their own as another macro hands them
 // over), `-`, `+`, `:` and other punctuation, the words the grammars know
 // (`W`, `am`, `pm`, `UTC`, ...), groups and invisible groups, and whole
-// dates, times and offsets with their fields at the ends of their ranges.
-// Far more of these streams reach the checks behind the first token than
-// random text does.
+// dates, times and offsets (see `shaped`): every form of each grammar, with
+// every field at, around or anywhere within its range. Far more of these
+// streams reach the checks behind the first token than random text does.
 //
-// Nothing catches an internal error. Every expansion must have the
-// properties of fuzz/check.hpp, point only at spans of its input, and be the
-// same when expanded again, directly or through the C boundary.
+// Every expansion must be what fuzz/literal_oracle.hpp works out for the
+// input: the same value, or the same error at the same tokens, so a wrong
+// value within its range, a valid input rejected and an invalid one
+// accepted are findings. It must also have the properties of
+// fuzz/check.hpp, point only at spans of its input, and be the same when
+// expanded again, directly or through the C boundary. Nothing catches an
+// internal error, and every input is one the compiler's bridge can hand
+// over (zendal_fuzz::not_from_compiler says none is not), so any panic is a
+// finding too.
 //
-// The input: a byte choosing the macro, then one operation per token; see
-// `Builder`. fuzz/seeds.py writes inputs in this form.
+// The input: a byte choosing the macro (modulo 5) and, from 128 up, a whole
+// literal of it first (see `Builder::whole`), then one operation per token;
+// see `Builder`. fuzz/seeds.py writes inputs in this form.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz/check.hpp"
+#include "fuzz/literal_oracle.hpp"
 #include "src/lib.hpp"
 
 namespace {
@@ -41,6 +51,7 @@ using proc_macro::TokenStream;
 
 constexpr std::string_view macros[] = {"date", "time", "offset", "datetime", "utc_datetime"};
 constexpr std::string_view words[] = {"W", "am", "pm", "AM", "PM", "UTC", "utc", "w", "Am", "x", "_", "r#am", "r#W"};
+constexpr std::size_t plain_words = 11;  // the words before the raw ones
 constexpr std::string_view suffixes[] = {"u8", "i8", "u16", "i32", "u32", "i64", "u64", "usize", "f32", "f64", "_u8"};
 constexpr std::string_view other_literals[] = {"'a'", "\"s\"", "b'a'", "b\"\"", "'\\u{0}'", "r\"1\"", "c\"x\""};
 constexpr char other_puncts[] = {'.', ',', ';', '/', '!', '#', '\''};
@@ -50,15 +61,16 @@ constexpr std::uint64_t special_values[] = {999'999,    1'000'000,  9'999,      
                                             UINT64_MAX, 65'535,     65'536};
 constexpr std::size_t max_trees = 256;
 constexpr std::size_t max_depth = 8;
+constexpr std::size_t piece_bytes = 32;  // the choices of one whole date, time or offset
 
 // Reads the operations:
 //   0     decimal integer: number; flags: leading zeros, `_` after the first
-//         digit, a suffix, made by an integer constructor
+//         digit, a suffix
 //   1     a whole date, time or offset as users write them (flags choose
-//         which), its fields from just around their ranges; see `shaped`
+//         which), its choices in the 32 bytes that follow; see `shaped`
 //   2     integer in base 16, 8 or 2 (next byte), `0x`/`0o`/`0b`: number
 //   3     float: whole number, fraction digits, exponent (to ±500), suffix
-//   4 `-`   5 `+`   6 `:`   7 another punctuation character (next byte)
+//   4 `-`   5 `+`   6 `:`   7 another punctuation character (next byte), or a lifetime
 //   8     an identifier (next byte)
 //   9     opens a group: delimiter by the next byte, invisible included
 //   10    closes the innermost group
@@ -69,8 +81,10 @@ class Builder {
  public:
   explicit Builder(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-  TokenStream build() {
+  // Operations only, or after a whole literal of the macro: see `whole`.
+  TokenStream build(std::optional<std::string_view> whole_literal_of) {
     frames_.push_back({Delimiter::None, {}});
+    if (whole_literal_of) whole(*whole_literal_of);
     while (position_ < bytes_.size() && spans_ < max_trees) operation(next());
     while (frames_.size() > 1) close();
     return std::move(frames_.back().stream);
@@ -101,15 +115,14 @@ class Builder {
   }
   Span span() { return Span::from_index(spans_++); }
 
-  void push_literal(std::string text, bool integer_kind = false) {
-    frames_.back().stream.push(
-        Literal::from_source(std::move(text), span(), integer_kind ? Literal::Kind::Integer : Literal::Kind::Other));
-  }
+  // Input literals are made from their text, as the compiler's bridge makes them.
+  void push_literal(std::string text) { frames_.back().stream.push(Literal::from_source(std::move(text), span())); }
   void push_punct(char ch, unsigned flags) {
     Punct punct(ch, flags & 1 ? Spacing::Joint : Spacing::Alone);
     punct.set_span(span());
     frames_.back().stream.push(punct);
   }
+  void push_ident(std::string_view text) { frames_.back().stream.push(Ident(text, span())); }
 
   static std::string in_base(std::uint64_t value, unsigned base) {
     std::string digits;
@@ -125,7 +138,7 @@ class Builder {
     if (flags & 1) text.insert(0, 1 + next() % 4, '0');
     if (flags & 2) text.insert(1, "_");
     if (flags & 4) text += suffixes[next() % std::size(suffixes)];
-    push_literal(std::move(text), (flags & 8) != 0);
+    push_literal(std::move(text));
   }
 
   void radix(unsigned flags) {
@@ -142,6 +155,9 @@ class Builder {
     const unsigned digits = next() % 24;
     if (digits > 0 || (flags & 1)) text += '.';
     for (unsigned i = 0; i < digits; ++i) text += static_cast<char>('0' + next() % 10);
+    // `1.e5` and `1.f64` are three tokens to the compiler: a `.` that ends
+    // the digits takes a 0 when more follows.
+    if (text.back() == '.' && (flags & 6)) text += '0';
     if (flags & 2) {
       // Mostly small exponents, some far beyond a double's range either way.
       const int e = next();
@@ -161,83 +177,208 @@ class Builder {
     }
     std::string text = "-" + std::to_string(number());
     if (flags & 2) text += "." + std::to_string(number());
-    push_literal(std::move(text), (flags & 4) != 0);
+    push_literal(std::move(text));
   }
 
   // Coverage cannot tell one day of a month from another, so a fault at the
   // end of a range (a 32nd of December let through, a last second of the
-  // day mishandled) hides from mutations of single tokens. These pieces come
-  // whole, with years at the edges of the calendar and of the sign rule and
-  // every other field at or just around the ends of its range.
-  void shaped(unsigned flags) {
-    switch (flags % 5) {
-      case 0:  // year-month-day
+  // day mishandled) or in the arithmetic (an ordinal one off in March of a
+  // leap year) hides from mutations of single tokens. These pieces come
+  // whole, in every form of their grammar, with years at the edges of the
+  // calendar and of the sign rule and every other field at or around the
+  // ends of its range, or anywhere in it.
+  //
+  // Each piece reads its choices from the `piece_bytes` bytes after the
+  // operation (zeros past the input's end), so pieces written one after
+  // another stay apart whatever each of them chooses.
+  void shaped(unsigned flags) { piece(static_cast<Shape>(flags % 5)); }
+
+  enum class Shape : std::uint8_t { CalendarDate, OrdinalDate, WeekDate, Time, Offset };
+  void piece(Shape shape) {
+    const std::span<const std::uint8_t> own = bytes_.subspan(position_, std::min(bytes_.size() - position_, piece_bytes));
+    const std::span<const std::uint8_t> all = std::exchange(bytes_, own);
+    const std::size_t after = position_ + own.size();
+    position_ = 0;
+    piece_tokens(shape);
+    bytes_ = all;
+    position_ = after;
+  }
+
+  // The whole input of `macro` as its grammar has it: a byte choosing the
+  // date's form (and whether a date-time has an offset), then its pieces.
+  // Mutations of these bytes keep the literal whole, so most inputs of this
+  // kind are a full date, time, offset or date-time with other values.
+  void whole(std::string_view macro) {
+    const std::uint8_t forms = next();
+    const auto date = static_cast<Shape>(forms % 3);
+    if (macro == "date") piece(date);
+    if (macro == "time") piece(Shape::Time);
+    if (macro == "offset") piece(Shape::Offset);
+    if (macro == "datetime" || macro == "utc_datetime") {
+      piece(date);
+      piece(Shape::Time);
+    }
+    if (macro == "datetime" && (forms & 4)) piece(Shape::Offset);
+  }
+
+  void piece_tokens(Shape shape) {
+    switch (shape) {
+      case Shape::CalendarDate:  // sign? year-month-day
         year();
         push_punct('-', 0);
-        field(12);
+        field(12, 65'535);
         push_punct('-', 0);
-        field(31);
+        field(31, 255);
         break;
-      case 1:  // year-ordinal
+      case Shape::OrdinalDate:  // sign? year-ordinal
         year();
         push_punct('-', 0);
-        field(366);
+        field(366, 65'535);
         break;
-      case 2:  // year-W week-weekday
+      case Shape::WeekDate:  // sign? year-W week-weekday
         year();
         push_punct('-', 0);
-        frames_.back().stream.push(Ident("W", span()));
-        field(53);
+        push_ident("W");
+        field(53, 255);
         push_punct('-', 0);
-        field(7);
+        field(7, 255);
         break;
-      case 3: {  // hour[:minute[:second[.fraction]]] [am|pm]
-        const std::uint8_t parts = next();
-        field(parts & 4 ? 12 : 23);
-        if (parts & 3) {
-          push_punct(':', 0);
-          field(59);
-        }
-        if ((parts & 3) >= 2) {
-          push_punct(':', 0);
-          std::string second = two_digits(around(59));
-          const bool fraction = (parts & 3) == 3;
-          if (fraction) second += "." + std::string(1 + next() % 10, static_cast<char>('0' + next() % 10));
-          push_literal(std::move(second), !fraction);
-        }
-        if (parts & 4) frames_.back().stream.push(Ident(parts & 8 ? "pm" : "am", span()));
-        break;
-      }
-      case 4: {  // sign hour[:minute[:second]]
-        const std::uint8_t parts = next();
-        push_punct(parts & 4 ? '-' : '+', 0);
-        field(25);
-        for (unsigned more = parts & 3; more > 0; --more) {
-          push_punct(':', 0);
-          field(59);
-        }
-        break;
-      }
+      case Shape::Time: time_of_day(); break;
+      case Shape::Offset: offset(); break;
     }
   }
-  // A value in 0..=last + 1: half the time any of them, half the time one of
-  // 0, 1, last - 1, last and last + 1.
-  unsigned around(unsigned last) {
+
+  // hour period | hour:minute[:second[.fraction]] [period]
+  void time_of_day() {
+    const std::uint8_t parts = next();
+    const unsigned form = parts & 3;  // hour alone, then each further field
+    const bool period = (parts & 4) != 0;
+    field(period ? 12 : 23, 255);
+    if (form >= 1) {
+      push_punct(':', 0);
+      field(59, 255);
+    }
+    if (form == 2) {
+      push_punct(':', 0);
+      field(59, 255);
+    }
+    if (form == 3) {
+      push_punct(':', 0);
+      second_with_fraction();
+    }
+    static constexpr std::string_view periods[] = {"am", "pm", "AM", "PM"};
+    if (period) push_ident(periods[(parts >> 3) & 3]);
+  }
+
+  // A second with a fraction of up to 20 digits: random digits, one digit
+  // repeated (halves of a nanosecond), nines (next to the next second), or
+  // nine digits and then a half; written as `SS.F`, `SSFe-N` or `0.SSFe2`.
+  void second_with_fraction() {
+    const unsigned whole = around(59, 99);
+    const unsigned count = next() % 21;
+    const std::uint8_t pattern = next();
+    std::string fraction;
+    const char repeated = static_cast<char>('0' + next() % 10);
+    for (unsigned i = 0; i < count; ++i) {
+      if (pattern < 128) {
+        fraction += static_cast<char>('0' + next() % 10);
+      } else if (pattern < 192) {
+        fraction += repeated;
+      } else if (pattern < 224) {
+        fraction += '9';
+      } else {
+        fraction += i < 9 ? static_cast<char>('0' + next() % 10) : i == 9 ? (pattern & 1 ? '5' : '4') : (pattern & 1 ? '0' : '9');
+      }
+    }
+    const std::string digits = two_digits(whole);
+    switch (next() % 4) {
+      case 0:
+      case 1: push_literal(digits + "." + fraction); break;
+      case 2: push_literal(digits + fraction + "e-" + std::to_string(fraction.size())); break;
+      case 3: push_literal("0." + digits + fraction + "e2"); break;
+    }
+  }
+
+  // UTC | utc | sign hour[:minute[:second]]
+  void offset() {
+    const std::uint8_t parts = next();
+    if (parts & 8) {
+      push_ident(parts & 16 ? "utc" : "UTC");
+      return;
+    }
+    push_punct(parts & 4 ? '-' : '+', 0);
+    field(25, 127);
+    for (unsigned more = std::min(parts & 3, 2); more > 0; --more) {
+      push_punct(':', 0);
+      field(59, 127);
+    }
+  }
+
+  // A value in 0..=last + 1: often any of them, often one of 0, 1, last - 1,
+  // last and last + 1, now and then the largest value its number kind holds
+  // or one more.
+  unsigned around(unsigned last, unsigned kind_max) {
     const std::uint8_t b = next();
-    if (b & 1) return ((b >> 1) | (unsigned{next()} << 7)) % (last + 2);
-    const unsigned edges[] = {0, 1, last - 1, last, last + 1};
-    return edges[(b >> 1) % std::size(edges)];
+    if (b < 112) return (b | (unsigned{next()} << 7)) % (last + 2);
+    if (b < 240) {
+      const unsigned edges[] = {0, 1, last - 1, last, last + 1};
+      return edges[(b - 112) % std::size(edges)];
+    }
+    return kind_max + (b & 1);
   }
   static std::string two_digits(unsigned value) { return (value < 10 ? "0" : "") + std::to_string(value); }
-  void field(unsigned last) { push_literal(two_digits(around(last)), true); }
-  // Leap and common years, and the ends of the range; a sign where the
-  // grammar needs one (more than four digits), now and then elsewhere.
+
+  // The literal of a value as users write it, mostly at `width` digits;
+  // now and then with other leading zeros, an underscore, or a `-` of its
+  // own (a literal another macro made).
+  std::string written(std::uint64_t value, std::size_t width) {
+    const std::uint8_t style = next();
+    std::string text = std::to_string(value);
+    if (style < 160) {
+      if (text.size() < width) text.insert(0, width - text.size(), '0');
+    } else if (style < 200) {
+      // as it is
+    } else if (style < 220) {
+      if (text.size() < 4) text.insert(0, 4 - text.size(), '0');
+    } else if (style < 235) {
+      text.insert(1, "_");
+    } else if (style < 245) {
+      text.insert(0, "00");
+    } else {
+      text.insert(0, "-");
+    }
+    return text;
+  }
+  void field(unsigned last, unsigned kind_max) { push_literal(written(around(last, kind_max), 2)); }
+
+  // Leap and common years, the edges of the calendar's 400-year cycle, of
+  // the sign rule, of the range and of a 32-bit number, or any year; a sign
+  // where the grammar needs one (more than four digits), now and then
+  // elsewhere or missing.
   void year() {
-    static constexpr std::uint32_t years[] = {2024, 2023, 2000, 1900, 2100, 0, 1, 4, 400, 9999, 10000, 999999, 1000000};
+    static constexpr std::uint64_t years[] = {2024, 2023, 2000, 1900, 2100, 0,     1,      4,       100,
+                                              400,  1600, 1970, 2015, 2019, 2020,  2021,   2026,    9999,
+                                              10000, 99999, 999999, 1000000, 2147483647, 2147483648, 4294967296};
     const std::uint8_t b = next();
-    const std::uint32_t value = years[b % std::size(years)];
-    if (value > 9999 || (b & 0x80)) push_punct(b & 0x40 ? '-' : '+', 0);
-    push_literal(std::to_string(value), true);
+    std::uint64_t value = 0;
+    switch (b % 4) {
+      case 0:
+      case 1: value = years[(b >> 2) % std::size(years)]; break;
+      case 2: value = read_le(2) % 10'000; break;
+      case 3: value = read_le(3) % 1'000'002; break;
+    }
+    const std::uint8_t sign = next();
+    if (sign % 3 == 1 || (sign % 3 == 0 && value > 9999 && sign < 0xF0)) push_punct('+', 0);
+    if (sign % 3 == 2) push_punct('-', 0);
+    push_literal(written(value, 1));
+  }
+
+  // A `'` comes as the compiler hands one over: joint, starting a lifetime.
+  void other_punct(unsigned flags) {
+    const char ch = other_puncts[next() % std::size(other_puncts)];
+    if (ch != '\'') return push_punct(ch, flags);
+    push_punct(ch, 1);
+    push_ident(words[next() % plain_words]);
   }
 
   void open() {
@@ -272,8 +413,8 @@ class Builder {
       case 4: push_punct('-', flags); break;
       case 5: push_punct('+', flags); break;
       case 6: push_punct(':', flags); break;
-      case 7: push_punct(other_puncts[next() % std::size(other_puncts)], flags); break;
-      case 8: frames_.back().stream.push(Ident(words[next() % std::size(words)], span())); break;
+      case 7: other_punct(flags); break;
+      case 8: push_ident(words[next() % std::size(words)]); break;
       case 9: open(); break;
       case 10: close(); break;
       case 11: signed_or_other(flags); break;
@@ -306,13 +447,20 @@ void check_spans(const TokenStream& expansion, std::uint32_t input_spans) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string_view macro = macros[data[0] % std::size(macros)];
+  const bool whole = data[0] >= 128;
   Builder builder(std::span(data + 1, size - 1));
-  const TokenStream input = builder.build();
-  if (std::getenv("ZENDAL_FUZZ_SHOW") != nullptr) std::cerr << macro << "!(" << input.to_string() << ")\n";
+  const TokenStream input = builder.build(whole ? std::optional(macro) : std::nullopt);
+  auto shown = [&] { return std::string(macro) + "!(" + input.to_string() + ")"; };
+  if (std::getenv("ZENDAL_FUZZ_SHOW") != nullptr) std::cerr << shown() << "\n";
+  if (const std::optional<std::string> why = zendal_fuzz::not_from_compiler(input)) {
+    zendal_fuzz::fail("an input the compiler cannot hand over: " + *why, shown());
+  }
+  if (zendal_fuzz::recording()) zendal_fuzz::record(shown(), &input);
 
   const zendal_macros::MacroEntry& entry = *zendal_macros::find_macro(macro);
   const TokenStream expansion = entry.expand(input);
   zendal_fuzz::check_expansion(macro, expansion);
+  zendal_fuzz::check_literal_oracle(macro, input, expansion);
   check_spans(expansion, builder.spans());
   zendal_fuzz::check_same(expansion, entry.expand(input));
   zendal_fuzz::check_same(expansion, zendal_fuzz::expand_through_c_boundary(macro, input));

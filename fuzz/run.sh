@@ -3,9 +3,11 @@
 # UBSan) and runs them.
 #
 #   fuzz/run.sh --smoke [TARGET ...]        every target for 10 s on its seeds, one after another
-#   fuzz/run.sh [--time S] [--jobs N] [TARGET ...]
+#   fuzz/run.sh [--time S] [--jobs N] [--first] [TARGET ...]
 #                                            a long run: every target at once, each for S seconds
-#                                            (default 3600) in N processes (default 2)
+#                                            (default 3600) in N processes (default 2); with
+#                                            --first, every process stops at the first finding
+#                                            and the script prints how long it took
 #
 #   ZENDAL_FUZZ_CPUS=LIST   run everything pinned to these cores (taskset -c LIST)
 #
@@ -24,13 +26,15 @@ all_targets=(source description literal wire string_literal)
 mode=long
 seconds=3600
 jobs=2
+first=0
 targets=()
 while (($#)); do
   case $1 in
     --smoke) mode=smoke; seconds=10 ;;
     --time) seconds=$2; shift ;;
     --jobs) jobs=$2; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --first) first=1 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1") ;;
   esac
@@ -82,6 +86,9 @@ fi
 # every process rereads now and then for what the others found.
 pids=()
 names=()
+started=$(date +%s.%N)
+stamp=$(mktemp "${TMPDIR:-/tmp}/zendal-fuzz-start.XXXXXX")
+trap 'rm -f "$stamp"' EXIT
 for target in "${targets[@]}"; do
   mkdir -p "fuzz/artifacts/$target" "fuzz/corpus/$target"
   mapfile -t flags < <(options "$target")
@@ -93,6 +100,25 @@ for target in "${targets[@]}"; do
     names+=("$target")
   done
 done
+# With --first: the first finding of any worker ends every worker.
+any_running() {
+  local pid
+  for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && return 0; done
+  return 1
+}
+if ((first)); then
+  while :; do
+    finding=$(find "${targets[@]/#/fuzz/artifacts/}" -type f -newer "$stamp" \
+                \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | head -n 1)
+    if [[ -n $finding ]]; then
+      awk -v a="$started" -v b="$(date +%s.%N)" -v f="$finding" 'BEGIN { printf "first finding after %.1f s: %s\n", b - a, f }'
+      kill "${pids[@]}" 2>/dev/null || true
+      break
+    fi
+    any_running || break
+    sleep 0.5
+  done
+fi
 for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
     status=1

@@ -53,6 +53,10 @@ HAND_INVOCATIONS = [
     'format_description!(\'a\')', 'format_description!("a" "b")', "format_description!(version = 2,)",
 ]
 
+# Inputs as a macro_rules! wrapper hands them over, fragments in invisible groups.
+WIRE_ONLY = [("date", "⟦-2024⟧-⟦02⟧-⟦29⟧"), ("time", "⟦12⟧:⟦⟦30⟧⟧ ⟦pm⟧"), ("offset", "⟦-⟧⟦05⟧:30"),
+             ("datetime", "⟦2024-02-29⟧ ⟦12:00⟧ ⟦UTC⟧"), ("utc_datetime", "2024-02-29 ⟦⟧12:00")]
+
 SOURCE_FILES = [
     "use zendal::macros::*;\nconst D: zendal::Date = zendal::macros::date!(2024-02-29);\n",
     "macro_rules! ymd { ($y:literal, $m:literal, $d:literal) => { date!($y-$m-$d) } }\n"
@@ -90,7 +94,8 @@ TOKEN = re.compile(r"""\s*(?:(?P<str>b?r?\#*"(?:\\.|[^"\\])*"\#*)|(?P<chr>'[^']*
                    r"""|(?P<ident>(?:r\#)?[A-Za-z_][A-Za-z0-9_]*)|(?P<open>[(\[{])|(?P<close>[)\]}])|(?P<punct>\S))""")
 
 
-def tokens(body):
+def located_tokens(body):
+    """(kind, text, start, end) of each token of the body."""
     out = []
     position = 0
     while position < len(body):
@@ -99,8 +104,12 @@ def tokens(body):
             break
         position = match.end()
         kind = match.lastgroup
-        out.append((kind, match.group(kind)))
+        out.append((kind, match.group(kind), match.start(kind), match.end(kind)))
     return out
+
+
+def tokens(body):
+    return [(kind, text) for kind, text, _, _ in located_tokens(body)]
 
 
 def split_invocation(text):
@@ -143,6 +152,8 @@ def literal_ops(macro, body):
                 out.append(op)
             elif text in ".,;/!#'":
                 out += bytes([7, ".,;/!#'".index(text)])
+                if text == "'":
+                    out.append(WORDS.index("x"))  # a lifetime: `'` and an identifier
         elif kind == "ident":
             out += bytes([8, WORDS.index(text) if text in WORDS else WORDS.index("x")])
         elif kind == "open":
@@ -153,9 +164,28 @@ def literal_ops(macro, body):
 
 
 # literal_fuzz.cpp's operation 1: whole dates (shapes 0, 1, 2), times (3) and
-# offsets (4), each followed by the bytes its fields read.
-SHAPES = {"date": [[0], [1], [2]], "time": [[3]], "offset": [[4]],
-          "datetime": [[0, 3], [1, 3, 4], [2, 3, 4]], "utc_datetime": [[0, 3], [2, 3]]}
+# offsets (4), each followed by the 32 bytes its choices are read from; the
+# date-times with and without an offset.
+PIECE_BYTES = 32
+SHAPES = {"date": [[0], [1], [2]], "time": [[3], [3]], "offset": [[4]],
+          "datetime": [[0, 3], [0, 3, 4], [1, 3, 4], [2, 3], [2, 3, 4]], "utc_datetime": [[0, 3], [1, 3], [2, 3]]}
+
+
+# literal_fuzz.cpp's whole literals: a first byte of 128 or more (the macro
+# modulo 5), a byte choosing the date's form (modulo 3) and for datetime an
+# offset (bit 2), then each piece's 32 bytes.
+WHOLE_PIECES = {"date": 1, "time": 1, "offset": 1, "datetime": 3, "utc_datetime": 2}
+
+
+def whole_literal_inputs(rng):
+    inputs = []
+    for macro, pieces in WHOLE_PIECES.items():
+        for forms in range(8 if macro != "offset" else 4):
+            out = bytearray([130 + LITERAL_MACROS.index(macro), forms])
+            for _ in range(pieces):
+                out += bytes(rng.randrange(256) for _ in range(PIECE_BYTES))
+            inputs.append(bytes(out))
+    return inputs
 
 
 def shaped_literal_inputs(rng):
@@ -165,7 +195,7 @@ def shaped_literal_inputs(rng):
             for _ in range(4):
                 out = bytearray([LITERAL_MACROS.index(macro)])
                 for shape in shapes:
-                    out += bytes([1 + 12 * shape] + [rng.randrange(256) for _ in range(12)])
+                    out += bytes([1 + 12 * shape] + [rng.randrange(256) for _ in range(PIECE_BYTES)])
                 inputs.append(bytes(out))
     return inputs
 
@@ -178,23 +208,48 @@ def wire_text(text):
 
 
 def wire_stream(body):
-    # Top-level trees only; a delimited group travels with its text and its
-    # contents, as zendal-expand hands it over.
-    out = bytearray()
-    count = 0
-    span = 2
-    for kind, text in tokens(body):
-        count += 1
-        span += 1
+    # The trees as the compiler's bridge writes them: a delimited group with
+    # its text (here its source text) and without its trees; an invisible
+    # group, written here between ⟦ and ⟧ (how the compiler hands over a
+    # `literal` fragment of a macro_rules! macro), with its trees.
+    levels = [[0, bytearray()]]  # count and trees of the top level and each open invisible group
+    spans = 2
+    depth = 0
+    group_start = 0
+    for kind, text, start, end in located_tokens(body):
+        count_and_out = levels[-1]
+        out = count_and_out[1]
+        if kind == "open" or kind == "close":
+            depth += 1 if kind == "open" else -1
+            if depth == 1 and kind == "open":
+                group_start = start
+            if depth == 0 and kind == "close":
+                count_and_out[0] += 1
+                out += bytes([0, {"(": 0, "{": 1, "[": 2}[body[group_start]]]) + struct.pack("<I", spans)
+                out += bytes([1]) + wire_text(body[group_start:end]) + struct.pack("<I", 0)
+                spans += 1
+            continue
+        if depth > 0:
+            continue
+        if text == "⟦":
+            levels.append([0, bytearray()])
+            continue
+        if text == "⟧":
+            count, trees = levels.pop()
+            levels[-1][0] += 1
+            levels[-1][1] += bytes([0, 3]) + struct.pack("<I", spans) + bytes([0]) + struct.pack("<I", count) + trees
+            spans += 1
+            continue
+        count_and_out[0] += 1
         if kind == "ident":
-            out += bytes([1]) + struct.pack("<I", span) + wire_text(text)
+            out += bytes([1]) + struct.pack("<I", spans) + wire_text(text)
         elif kind in ("num", "str", "chr"):
-            out += bytes([3]) + struct.pack("<I", span) + bytes([1]) + wire_text(text)
-        elif kind == "punct":
-            out += bytes([2]) + struct.pack("<I", span) + bytes([ord(text), 1])
+            out += bytes([3]) + struct.pack("<I", spans) + bytes([1]) + wire_text(text)
         else:
-            count -= 1  # groups are left out of this small encoder
-    return b"ZMW\x02" + struct.pack("<I", count) + bytes(out)
+            out += bytes([2]) + struct.pack("<I", spans) + bytes([ord(text), 1])
+        spans += 1
+    count, trees = levels[0]
+    return b"ZMW\x02" + struct.pack("<I", count) + bytes(trees)
 
 
 def wire_input(macro, body):
@@ -239,8 +294,9 @@ def main():
 
     literal = [literal_ops(m, b) for m, b in bodies if m in LITERAL_MACROS]
     literal += shaped_literal_inputs(random.Random(13))
+    literal += whole_literal_inputs(random.Random(17))
     counts["literal"] = write_corpus("literal", literal)
-    counts["wire"] = write_corpus("wire", [wire_input(m, b) for m, b in bodies[::2]])
+    counts["wire"] = write_corpus("wire", [wire_input(m, b) for m, b in bodies[::2] + WIRE_ONLY])
     counts["string_literal"] = write_corpus("string_literal", string_literal_inputs(random.Random(5)))
     for name, count in counts.items():
         print(f"{name}: {count} files")
