@@ -4,8 +4,6 @@
 // library's message. What users read is in docs/, one file per page.
 #![doc = include_str!("docs/crate.md")]
 
-extern crate proc_macro;
-
 use proc_macro::{Span, TokenStream};
 
 mod boundary;
@@ -15,27 +13,27 @@ mod wire;
 /// header's `static_assert`s hold both sides to the same layout.
 mod ffi {
     #[repr(C)]
-    pub struct Buffer {
-        pub data: *mut u8,
-        pub length: usize,
+    pub(crate) struct Buffer {
+        pub(crate) data: *mut u8,
+        pub(crate) length: usize,
     }
 
     const _: () = {
-        assert!(std::mem::size_of::<Buffer>() == 2 * std::mem::size_of::<*mut u8>());
+        assert!(size_of::<Buffer>() == 2 * size_of::<*mut u8>());
         assert!(std::mem::offset_of!(Buffer, data) == 0);
-        assert!(std::mem::offset_of!(Buffer, length) == std::mem::size_of::<*mut u8>());
-        assert!(std::mem::size_of::<usize>() == std::mem::size_of::<*mut u8>());
+        assert!(std::mem::offset_of!(Buffer, length) == size_of::<*mut u8>());
+        assert!(size_of::<usize>() == size_of::<*mut u8>());
     };
 
     extern "C" {
-        pub fn zendal_macros_v1_expand(
+        pub(crate) fn zendal_macros_v1_expand(
             name: *const u8,
             name_length: usize,
             input: *const u8,
             input_length: usize,
             output: *mut Buffer,
         ) -> i32;
-        pub fn zendal_macros_v1_free_buffer(buffer: Buffer);
+        pub(crate) fn zendal_macros_v1_free_buffer(buffer: Buffer);
     }
 }
 

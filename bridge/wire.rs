@@ -20,7 +20,7 @@ pub(crate) fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
     let mut stack: Vec<std::vec::IntoIter<TokenTree>> = vec![stream_trees(&mut out, input)];
     while let Some(trees) = stack.last_mut() {
         let Some(tree) = trees.next() else {
-            stack.pop();
+            let _ = stack.pop();
             continue;
         };
         let span = SPAN_FIRST_INDEX + spans.len() as u32;
@@ -197,7 +197,7 @@ pub(crate) fn decode(bytes: &[u8], spans: &[Span]) -> Result<TokenStream, String
 }
 
 /// A group's delimiter, span, optional text and count, after its tag.
-fn read_group_header(input: &mut Reader, spans: &[Span]) -> Result<OpenGroup, String> {
+fn read_group_header(input: &mut Reader<'_>, spans: &[Span]) -> Result<OpenGroup, String> {
     let delimiter = match input.u8()? {
         DELIMITER_PARENTHESIS => Delimiter::Parenthesis,
         DELIMITER_BRACE => Delimiter::Brace,
@@ -209,7 +209,7 @@ fn read_group_header(input: &mut Reader, spans: &[Span]) -> Result<OpenGroup, St
     match input.u8()? {
         GROUP_TEXT_ABSENT => {}
         GROUP_TEXT_PRESENT => {
-            input.text()?; // an input group's text; the output never needs it
+            let _ = input.text()?; // an input group's text; the output never needs it
         }
         other => return Err(format!("unknown group text flag {other}")),
     }
@@ -219,7 +219,7 @@ fn read_group_header(input: &mut Reader, spans: &[Span]) -> Result<OpenGroup, St
 
 /// One tree that is not a group, after its tag. Text that the compiler's
 /// constructors would panic on is an `Err` instead.
-fn read_leaf(input: &mut Reader, tag: u8, spans: &[Span]) -> Result<TokenTree, String> {
+fn read_leaf(input: &mut Reader<'_>, tag: u8, spans: &[Span]) -> Result<TokenTree, String> {
     let span = input.span(spans)?;
     match tag {
         TAG_IDENT => Ok(ident(input.text()?, span)?.into()),

@@ -35,7 +35,7 @@
 //!   (its jobserver), `NUM_JOBS`, `CARGO_CFG_TARGET_*`, `OUT_DIR`.
 
 #[path = "cxx/jobserver.rs"]
-pub mod jobserver;
+pub(crate) mod jobserver;
 // Visual Studio is looked for on Windows only, so only Windows compiles
 // the search (a build script elsewhere compiles faster); its tests include
 // the file themselves.
@@ -49,12 +49,12 @@ use std::process::{Command, Output, Stdio};
 use std::sync::{Condvar, Mutex};
 
 /// The build environment: a lookup of variables, so that tests can pass a table.
-pub struct Env<'a> {
+pub(crate) struct Env<'a> {
     vars: &'a dyn Fn(&str) -> Option<String>,
 }
 
 impl<'a> Env<'a> {
-    pub fn new(vars: &'a dyn Fn(&str) -> Option<String>) -> Self {
+    pub(crate) fn new(vars: &'a dyn Fn(&str) -> Option<String>) -> Self {
         Env { vars }
     }
 
@@ -66,7 +66,7 @@ impl<'a> Env<'a> {
     /// first: `base_<target>`, `base_<target_with_underscores>`, `HOST_base`
     /// (or `TARGET_base` when cross-compiling), `base`. A proc macro is
     /// always built for the host, so its build script reads `HOST_base`.
-    pub fn names(&self, base: &str) -> [String; 4] {
+    pub(crate) fn names(&self, base: &str) -> [String; 4] {
         let target = self.get("TARGET").unwrap_or_default();
         let kind = if self.get("HOST") == self.get("TARGET") { "HOST" } else { "TARGET" };
         [
@@ -78,13 +78,13 @@ impl<'a> Env<'a> {
     }
 
     /// The first of `names(base)` that is set.
-    pub fn var(&self, base: &str) -> Option<String> {
+    pub(crate) fn var(&self, base: &str) -> Option<String> {
         self.names(base).iter().find_map(|name| self.get(name))
     }
 
     /// Every one of `names(base)` that is set, split on whitespace and
     /// appended, the most specific last (as the cc crate reads flags).
-    pub fn flags(&self, base: &str) -> Vec<String> {
+    pub(crate) fn flags(&self, base: &str) -> Vec<String> {
         let names = self.names(base);
         names.iter().rev().filter_map(|name| self.get(name)).flat_map(|v| words(&v)).collect()
     }
@@ -96,18 +96,18 @@ fn words(text: &str) -> Vec<String> {
 
 /// What the target asks of the build, read from cargo's variables.
 #[derive(Debug, Clone, PartialEq, Eq)]
-pub struct Target {
-    pub triple: String,
-    pub msvc: bool,
-    pub apple: bool,
-    pub windows: bool,
+pub(crate) struct Target {
+    pub(crate) triple: String,
+    pub(crate) msvc: bool,
+    pub(crate) apple: bool,
+    pub(crate) windows: bool,
     /// The C++ standard library cc links by default on this OS is libc++.
-    pub libcxx: bool,
-    pub crt_static: bool,
+    pub(crate) libcxx: bool,
+    pub(crate) crt_static: bool,
 }
 
 impl Target {
-    pub fn from_env(env: &Env<'_>) -> Target {
+    pub(crate) fn from_env(env: &Env<'_>) -> Target {
         let get = |name: &str| env.get(name).unwrap_or_default();
         let os = get("CARGO_CFG_TARGET_OS");
         Target {
@@ -124,17 +124,17 @@ impl Target {
 /// A program to run: an optional wrapper (a compiler cache), the program,
 /// and arguments that come with it.
 #[derive(Debug, Clone, PartialEq, Eq)]
-pub struct Tool {
-    pub wrapper: Option<String>,
-    pub program: String,
-    pub args: Vec<String>,
+pub(crate) struct Tool {
+    pub(crate) wrapper: Option<String>,
+    pub(crate) program: String,
+    pub(crate) args: Vec<String>,
 }
 
 impl Tool {
     /// Reads a variable's value as the cc crate does: an existing path as a
     /// whole (it may hold spaces), otherwise words, the first one a wrapper
     /// when it names a known compiler cache.
-    pub fn parse(value: &str, exists: &dyn Fn(&str) -> bool) -> Option<Tool> {
+    pub(crate) fn parse(value: &str, exists: &dyn Fn(&str) -> bool) -> Option<Tool> {
         let value = value.trim();
         if value.is_empty() {
             return None;
@@ -157,7 +157,7 @@ impl Tool {
     }
 
     /// The command line: wrapper, program, its own arguments, then `args`.
-    pub fn command_line(&self, args: &[String]) -> Vec<String> {
+    pub(crate) fn command_line(&self, args: &[String]) -> Vec<String> {
         self.wrapper.iter().chain([&self.program]).chain(&self.args).chain(args).cloned().collect()
     }
 }
@@ -182,7 +182,7 @@ fn tool_var(env: &Env<'_>, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<
 /// named in `CXX` wins; else `RUSTC_WRAPPER` wraps the compiler too when it
 /// is sccache or cachepot, the wrappers that cache C++ as well, as the cc
 /// crate does.
-pub fn compiler(env: &Env<'_>, target: &Target, exists: &dyn Fn(&str) -> bool) -> (Tool, String) {
+pub(crate) fn compiler(env: &Env<'_>, target: &Target, exists: &dyn Fn(&str) -> bool) -> (Tool, String) {
     let (mut tool, var) = tool_var(env, "CXX", exists)
         .unwrap_or_else(|| (Tool::named(if target.msvc { "cl.exe" } else { "c++" }), "CXX".to_string()));
     if tool.wrapper.is_none() {
@@ -193,7 +193,7 @@ pub fn compiler(env: &Env<'_>, target: &Target, exists: &dyn Fn(&str) -> bool) -
 
 /// The two command-line dialects: gcc's (gcc, clang, Apple clang) and cl's.
 #[derive(Debug, Clone, Copy, PartialEq, Eq)]
-pub enum Dialect {
+pub(crate) enum Dialect {
     Gnu,
     Msvc,
 }
@@ -201,7 +201,7 @@ pub enum Dialect {
 impl Dialect {
     /// The dialect a compiler speaks, from its name: `cl` and `clang-cl`
     /// speak cl's, anything else gcc's.
-    pub fn of(tool: &Tool) -> Dialect {
+    pub(crate) fn of(tool: &Tool) -> Dialect {
         let name = stem(&tool.program);
         if name == "cl" || name.ends_with("clang-cl") || name.starts_with("clang-cl-") {
             Dialect::Msvc
@@ -212,7 +212,7 @@ impl Dialect {
 }
 
 #[derive(Debug, Clone, Copy, PartialEq, Eq)]
-pub enum Family {
+pub(crate) enum Family {
     Gcc,
     Clang,
     AppleClang,
@@ -221,7 +221,7 @@ pub enum Family {
 }
 
 impl Family {
-    pub fn dialect(self) -> Dialect {
+    pub(crate) fn dialect(self) -> Dialect {
         match self {
             Family::Msvc | Family::ClangCl => Dialect::Msvc,
             _ => Dialect::Gnu,
@@ -231,7 +231,7 @@ impl Family {
 
 /// A file that, preprocessed in C++20 mode, names the compiler family and
 /// whether C++20 is on: one `zendal-probe FAMILY CPLUSPLUS` line.
-pub const PROBE_SOURCE: &str = "\
+pub(crate) const PROBE_SOURCE: &str = "\
 #if defined(_MSC_VER) && defined(__clang__)
 zendal-probe clang-cl _MSVC_LANG
 #elif defined(_MSC_VER)
@@ -248,7 +248,7 @@ zendal-probe unknown __cplusplus
 ";
 
 /// The arguments that preprocess `probe` to standard output with C++20 on.
-pub fn probe_args(dialect: Dialect, probe: &Path) -> Vec<String> {
+pub(crate) fn probe_args(dialect: Dialect, probe: &Path) -> Vec<String> {
     let probe = probe.display().to_string();
     match dialect {
         Dialect::Gnu => vec!["-std=c++20".into(), "-E".into(), probe],
@@ -258,7 +258,7 @@ pub fn probe_args(dialect: Dialect, probe: &Path) -> Vec<String> {
 
 /// Why a compiler cannot build the library, read from the probe.
 #[derive(Debug, Clone, PartialEq, Eq)]
-pub enum ProbeError {
+pub(crate) enum ProbeError {
     /// The probe did not print its line (the compiler rejected the flags).
     NoAnswer,
     Unknown,
@@ -267,7 +267,7 @@ pub enum ProbeError {
 }
 
 /// Reads the probe's output.
-pub fn parse_probe(output: &str) -> Result<Family, ProbeError> {
+pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
     let line = output.lines().find_map(|line| line.trim().strip_prefix("zendal-probe ")).ok_or(ProbeError::NoAnswer)?;
     let mut parts = line.split_whitespace();
     let family = match parts.next() {
@@ -288,18 +288,18 @@ pub fn parse_probe(output: &str) -> Result<Family, ProbeError> {
 
 /// How the library is compiled, from cargo's profile variables.
 #[derive(Debug, Clone, PartialEq, Eq)]
-pub struct Profile {
+pub(crate) struct Profile {
     /// `OPT_LEVEL`: 0, 1, 2, 3, s or z.
-    pub opt_level: String,
+    pub(crate) opt_level: String,
     /// `DEBUG`: whether the profile has debug information.
-    pub debug: bool,
+    pub(crate) debug: bool,
     /// The flags that the cc crate leaves out when `CRATE_CC_NO_DEFAULTS` is
     /// set (to any value, as cc reads it) are given.
-    pub defaults: bool,
+    pub(crate) defaults: bool,
 }
 
 impl Profile {
-    pub fn from_env(env: &Env<'_>) -> Profile {
+    pub(crate) fn from_env(env: &Env<'_>) -> Profile {
         Profile {
             opt_level: env.get("OPT_LEVEL").unwrap_or_else(|| "0".into()),
             debug: env.get("DEBUG").is_some_and(|d| d != "false" && d != "0" && d != "none"),
@@ -319,7 +319,7 @@ impl Profile {
 /// position-independent code, function and data sections, and cl's C
 /// runtime (`/MD`, `/MT`). `/nologo` stays: without it cl's banner would
 /// come out as a warning.
-pub fn compile_flags(family: Family, target: &Target, profile: &Profile, root: &Path) -> Vec<String> {
+pub(crate) fn compile_flags(family: Family, target: &Target, profile: &Profile, root: &Path) -> Vec<String> {
     let mut flags: Vec<String> = Vec::new();
     let defaults = profile.defaults;
     match family.dialect() {
@@ -398,7 +398,7 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
 /// Every flag a unit is compiled with after the compiler's own arguments:
 /// ours, then `CXXFLAGS` in all its forms, then what must follow the user's
 /// flags for the proc macro to load.
-pub fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Target, root: &Path) -> Vec<String> {
+pub(crate) fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Target, root: &Path) -> Vec<String> {
     let mut flags = compile_flags(family, target, &Profile::from_env(env), root);
     flags.extend(env.flags("CXXFLAGS"));
     flags.extend(lto_off(family, &[&cxx.args[..], &flags[..]].concat()));
@@ -411,7 +411,7 @@ pub fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Target, ro
 /// the C++ compiler's link-time optimiser: an LTO object holds compiler IR
 /// (gcc's slim objects, clang's bitcode, MSVC's `/GL` objects) instead of
 /// machine code, and a proc macro linked from it cannot load.
-pub fn lto_off(family: Family, flags: &[String]) -> Option<String> {
+pub(crate) fn lto_off(family: Family, flags: &[String]) -> Option<String> {
     let gnu_lto = |flag: &str| match flag {
         "-fno-lto" => Some(false),
         _ if flag == "-flto" || flag.starts_with("-flto=") => Some(true),
@@ -434,7 +434,7 @@ pub fn lto_off(family: Family, flags: &[String]) -> Option<String> {
 /// What an object holds instead of machine code, if it is an LTO object:
 /// LLVM bitcode (plain or wrapped), gcc's slim LTO objects (which define
 /// `__gnu_lto_slim`), or MSVC's `/GL` objects (an anonymous object header).
-pub fn lto_only_object(bytes: &[u8]) -> Option<&'static str> {
+pub(crate) fn lto_only_object(bytes: &[u8]) -> Option<&'static str> {
     if bytes.starts_with(b"BC\xC0\xDE") || bytes.starts_with(&[0xDE, 0xC0, 0x17, 0x0B]) {
         return Some("LLVM bitcode");
     }
@@ -452,7 +452,7 @@ pub fn lto_only_object(bytes: &[u8]) -> Option<&'static str> {
 /// last (`-include`, `/FI`), which is what a unity file of them would
 /// compile, in the same order, without a file whose path would differ from
 /// one target directory to the next.
-pub fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path) -> Vec<String> {
+pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path) -> Vec<String> {
     let (last, first) = sources.split_last().expect("a unit has sources");
     let mut args = Vec::new();
     for source in first {
@@ -470,7 +470,7 @@ pub fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path) -> Vec
 
 /// The archiver: the first form of `AR` that is not blank, taken whole as
 /// the cc crate takes it (no wrapper, no arguments), else the family's.
-pub fn archiver(env: &Env<'_>, family: Family) -> Tool {
+pub(crate) fn archiver(env: &Env<'_>, family: Family) -> Tool {
     let named = env.names("AR").into_iter().find_map(|name| env.get(&name).filter(|value| !value.trim().is_empty()));
     Tool::named(named.as_deref().unwrap_or(match family {
         Family::Msvc => "lib.exe",
@@ -480,7 +480,7 @@ pub fn archiver(env: &Env<'_>, family: Family) -> Tool {
 }
 
 /// The arguments that archive `objects` into `archive`.
-pub fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]) -> Vec<String> {
+pub(crate) fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]) -> Vec<String> {
     let objects = objects.iter().map(|o| o.display().to_string());
     match dialect {
         Dialect::Gnu => ["crs".to_string(), archive.display().to_string()].into_iter().chain(objects).collect(),
@@ -489,14 +489,14 @@ pub fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]) -> Ve
 }
 
 /// The file names of an object and of the archive named `name`.
-pub fn object_file(dialect: Dialect, unit: &str) -> String {
+pub(crate) fn object_file(dialect: Dialect, unit: &str) -> String {
     match dialect {
         Dialect::Gnu => format!("{unit}.o"),
         Dialect::Msvc => format!("{unit}.obj"),
     }
 }
 
-pub fn archive_file(dialect: Dialect, name: &str) -> String {
+pub(crate) fn archive_file(dialect: Dialect, name: &str) -> String {
     match dialect {
         Dialect::Gnu => format!("lib{name}.a"),
         Dialect::Msvc => format!("{name}.lib"),
@@ -506,7 +506,7 @@ pub fn archive_file(dialect: Dialect, name: &str) -> String {
 /// The C++ standard library to link, if any: `CXXSTDLIB` (empty for none),
 /// else none with MSVC (its runtime brings it), libc++ where the platform's
 /// compiler uses it, libstdc++ elsewhere.
-pub fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
+pub(crate) fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
     if let Some(value) = env.var("CXXSTDLIB") {
         return Some(value.trim().to_string()).filter(|v| !v.is_empty());
     }
@@ -521,32 +521,32 @@ pub fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
 
 /// How many compilers may run at once without a jobserver: `NUM_JOBS`, at
 /// least one.
-pub fn jobs(env: &Env<'_>) -> usize {
+pub(crate) fn jobs(env: &Env<'_>) -> usize {
     env.get("NUM_JOBS").and_then(|n| n.parse().ok()).unwrap_or(1).max(1)
 }
 
 /// A unity unit: one translation unit of `sources`, in order, relative to
 /// the library's root.
-pub struct Unit {
-    pub name: String,
-    pub sources: Vec<PathBuf>,
+pub(crate) struct Unit {
+    pub(crate) name: String,
+    pub(crate) sources: Vec<PathBuf>,
 }
 
 /// What to build: `lib<name>.a` (or `<name>.lib`) from `units`, compiled in
 /// `root`; a change to `inputs` (files or folders under `root`) builds it
 /// again.
-pub struct Library {
-    pub name: String,
-    pub root: PathBuf,
-    pub units: Vec<Unit>,
-    pub inputs: Vec<PathBuf>,
+pub(crate) struct Library {
+    pub(crate) name: String,
+    pub(crate) root: PathBuf,
+    pub(crate) units: Vec<Unit>,
+    pub(crate) inputs: Vec<PathBuf>,
 }
 
 impl Library {
     /// The library of the units that the lists at `unit_lists` (relative to
     /// `root`) name, with the lists themselves among its inputs. A list that
     /// cannot be read ends the build.
-    pub fn from_lists(name: &str, root: PathBuf, unit_lists: &[&str], inputs: &[&str]) -> Library {
+    pub(crate) fn from_lists(name: &str, root: PathBuf, unit_lists: &[&str], inputs: &[&str]) -> Library {
         let mut units = Vec::new();
         let mut watched: Vec<PathBuf> = inputs.iter().map(PathBuf::from).collect();
         for list in unit_lists {
@@ -561,7 +561,7 @@ impl Library {
 /// Reads unity units from `manifest`: a `[name]` line starts a unit, every
 /// other non-empty line not starting with `#` is a source path relative to
 /// the library's root.
-pub fn read_units(manifest: &str) -> Result<Vec<Unit>, String> {
+pub(crate) fn read_units(manifest: &str) -> Result<Vec<Unit>, String> {
     let mut units: Vec<Unit> = Vec::new();
     for line in manifest.lines().map(str::trim).filter(|l| !l.is_empty() && !l.starts_with('#')) {
         if let Some(name) = line.strip_prefix('[').and_then(|l| l.strip_suffix(']')) {
@@ -595,7 +595,7 @@ fn tracked_vars(env: &Env<'_>) -> Vec<String> {
 /// and the C++ standard library. Failures end the build script with a
 /// message, and nothing is printed before it; warnings become
 /// `cargo:warning=` lines; what cargo is to watch comes last.
-pub fn build(library: &Library) {
+pub(crate) fn build(library: &Library) {
     let vars = |name: &str| std::env::var(name).ok();
     let env = Env::new(&vars);
     let exists = |path: &str| Path::new(path).is_file();
@@ -833,7 +833,7 @@ impl Runner {
     }
 }
 
-pub fn write_if_changed(path: &Path, text: &str) {
+pub(crate) fn write_if_changed(path: &Path, text: &str) {
     // Rewritten only when changed, so the compiler's inputs keep their times.
     if std::fs::read_to_string(path).ok().as_deref() != Some(text) {
         if let Err(e) = std::fs::write(path, text) {
@@ -843,7 +843,7 @@ pub fn write_if_changed(path: &Path, text: &str) {
 }
 
 /// Ends the build script with `message` as its error.
-pub fn fail(message: &str) -> ! {
+pub(crate) fn fail(message: &str) -> ! {
     eprintln!("error: {message}");
     std::process::exit(1);
 }

@@ -13,7 +13,7 @@ use std::io;
 
 /// Where the pool is, as `--jobserver-auth=` names it.
 #[derive(Debug, Clone, PartialEq, Eq)]
-pub enum Auth<'a> {
+pub(crate) enum Auth<'a> {
     /// The read and write ends of an inherited pipe.
     Fds(u32, u32),
     /// A named FIFO.
@@ -26,7 +26,7 @@ pub enum Auth<'a> {
 /// with the newest last, so the last `--jobserver-auth=` (or
 /// `--jobserver-fds=`) wins. Anything else (`-j` alone, negative fds, which
 /// make gives when the pool is off) names none.
-pub fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
+pub(crate) fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
     let value = makeflags
         .split_whitespace()
         .filter_map(|word| word.strip_prefix("--jobserver-auth=").or_else(|| word.strip_prefix("--jobserver-fds=")))
@@ -44,24 +44,24 @@ pub fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
 
 /// An open pool. A token is taken with [`Client::acquire`] and given back,
 /// the same byte, with [`Client::release`].
-pub struct Client {
+pub(crate) struct Client {
     imp: imp::Pool,
 }
 
 impl Client {
     /// Opens the pool `auth` names; `None` when it cannot be used (fds this
     /// process did not inherit, a FIFO or semaphore that is gone).
-    pub fn open(auth: &Auth<'_>) -> Option<Client> {
+    pub(crate) fn open(auth: &Auth<'_>) -> Option<Client> {
         imp::Pool::open(auth).map(|imp| Client { imp })
     }
 
     /// Waits for a token and returns it.
-    pub fn acquire(&self) -> io::Result<u8> {
+    pub(crate) fn acquire(&self) -> io::Result<u8> {
         self.imp.acquire()
     }
 
     /// Gives a token back to the pool.
-    pub fn release(&self, token: u8) -> io::Result<()> {
+    pub(crate) fn release(&self, token: u8) -> io::Result<()> {
         self.imp.release(token)
     }
 }
@@ -73,13 +73,13 @@ mod imp {
     use std::io::{self, Read, Write};
     use std::os::unix::fs::FileTypeExt;
 
-    pub struct Pool {
+    pub(crate) struct Pool {
         read: File,
         write: File,
     }
 
     impl Pool {
-        pub fn open(auth: &Auth<'_>) -> Option<Pool> {
+        pub(crate) fn open(auth: &Auth<'_>) -> Option<Pool> {
             match *auth {
                 // The inherited fds are opened anew through /dev/fd, which
                 // needs no unsafe code, leaves cargo's descriptors (and their
@@ -99,14 +99,14 @@ mod imp {
             }
         }
 
-        pub fn acquire(&self) -> io::Result<u8> {
+        pub(crate) fn acquire(&self) -> io::Result<u8> {
             let mut token = [0u8];
             // read_exact retries when interrupted; end of file is an error.
             (&self.read).read_exact(&mut token)?;
             Ok(token[0])
         }
 
-        pub fn release(&self, token: u8) -> io::Result<()> {
+        pub(crate) fn release(&self, token: u8) -> io::Result<()> {
             (&self.write).write_all(&[token])
         }
     }
@@ -140,14 +140,14 @@ mod imp {
         fn CloseHandle(handle: Handle) -> i32;
     }
 
-    pub struct Pool(Handle);
+    pub(crate) struct Pool(Handle);
 
     // A semaphore handle may be used from any thread.
     unsafe impl Send for Pool {}
     unsafe impl Sync for Pool {}
 
     impl Pool {
-        pub fn open(auth: &Auth<'_>) -> Option<Pool> {
+        pub(crate) fn open(auth: &Auth<'_>) -> Option<Pool> {
             let name = match *auth {
                 Auth::Semaphore(name) => CString::new(name).ok()?,
                 _ => return None,
@@ -157,7 +157,7 @@ mod imp {
             (!handle.is_null()).then_some(Pool(handle))
         }
 
-        pub fn acquire(&self) -> io::Result<u8> {
+        pub(crate) fn acquire(&self) -> io::Result<u8> {
             // SAFETY: an open handle.
             match unsafe { WaitForSingleObject(self.0, INFINITE) } {
                 WAIT_OBJECT_0 => Ok(b'+'),
@@ -165,7 +165,7 @@ mod imp {
             }
         }
 
-        pub fn release(&self, _token: u8) -> io::Result<()> {
+        pub(crate) fn release(&self, _token: u8) -> io::Result<()> {
             // SAFETY: an open handle; the previous count is not asked for.
             match unsafe { ReleaseSemaphore(self.0, 1, std::ptr::null_mut()) } {
                 0 => Err(io::Error::last_os_error()),
@@ -187,16 +187,16 @@ mod imp {
     use super::Auth;
     use std::io;
 
-    pub enum Pool {}
+    pub(crate) enum Pool {}
 
     impl Pool {
-        pub fn open(_: &Auth<'_>) -> Option<Pool> {
+        pub(crate) fn open(_: &Auth<'_>) -> Option<Pool> {
             None
         }
-        pub fn acquire(&self) -> io::Result<u8> {
+        pub(crate) fn acquire(&self) -> io::Result<u8> {
             match *self {}
         }
-        pub fn release(&self, _: u8) -> io::Result<()> {
+        pub(crate) fn release(&self, _: u8) -> io::Result<()> {
             match *self {}
         }
     }

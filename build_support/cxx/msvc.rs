@@ -18,7 +18,7 @@ use std::process::Command;
 
 /// Visual Studio's name for the architecture of a Rust target triple, as
 /// its folders spell it (`lib\x64`, `bin\HostX64\arm64`).
-pub fn vs_arch(triple: &str) -> Option<&'static str> {
+pub(crate) fn vs_arch(triple: &str) -> Option<&'static str> {
     match triple.split('-').next()? {
         "x86_64" => Some("x64"),
         "i686" | "i586" => Some("x86"),
@@ -29,13 +29,13 @@ pub fn vs_arch(triple: &str) -> Option<&'static str> {
 }
 
 /// Where the installer keeps `vswhere.exe`, under `%ProgramFiles(x86)%`.
-pub fn vswhere_path(program_files: &Path) -> PathBuf {
+pub(crate) fn vswhere_path(program_files: &Path) -> PathBuf {
     program_files.join("Microsoft Visual Studio").join("Installer").join("vswhere.exe")
 }
 
 /// The arguments that list every installation with the C++ tools for
 /// `target` (a [`vs_arch`] name), in vswhere's `key: value` text.
-pub fn vswhere_args(target: &str) -> Vec<String> {
+pub(crate) fn vswhere_args(target: &str) -> Vec<String> {
     let tools = match target {
         "arm64" => "ARM64",
         "arm" => "ARM",
@@ -47,15 +47,15 @@ pub fn vswhere_args(target: &str) -> Vec<String> {
 
 /// One Visual Studio installation that vswhere lists.
 #[derive(Debug, Clone, PartialEq, Eq)]
-pub struct Installation {
-    pub path: PathBuf,
-    pub version: Vec<u32>,
+pub(crate) struct Installation {
+    pub(crate) path: PathBuf,
+    pub(crate) version: Vec<u32>,
 }
 
 /// Reads vswhere's text output: `key: value` lines, each installation's
 /// starting with its `instanceId`. An installation without a path or a
 /// readable version is left out.
-pub fn parse_vswhere(text: &str) -> Vec<Installation> {
+pub(crate) fn parse_vswhere(text: &str) -> Vec<Installation> {
     let mut found = Vec::new();
     let (mut path, mut version) = (None, None);
     // A last `instanceId` ends the last installation too.
@@ -83,7 +83,7 @@ fn parse_version(text: &str) -> Option<Vec<u32>> {
 
 /// The value named `name` in the output of `reg query KEY /v NAME`, whose
 /// line reads `    NAME    REG_SZ    VALUE` (the value may hold spaces).
-pub fn parse_reg_value(text: &str, name: &str) -> Option<String> {
+pub(crate) fn parse_reg_value(text: &str, name: &str) -> Option<String> {
     text.lines().find_map(|line| {
         let rest = line.trim_start().strip_prefix(name)?.trim_start();
         let value = rest.strip_prefix("REG_SZ").or_else(|| rest.strip_prefix("REG_EXPAND_SZ"))?.trim();
@@ -94,18 +94,18 @@ pub fn parse_reg_value(text: &str, name: &str) -> Option<String> {
 /// A toolchain found: the compiler, the archiver, and the folders to put
 /// before `INCLUDE`, `LIB` and `PATH`.
 #[derive(Debug, Clone, PartialEq, Eq)]
-pub struct Toolchain {
-    pub cl: PathBuf,
-    pub lib: PathBuf,
-    pub include: Vec<PathBuf>,
-    pub libs: Vec<PathBuf>,
-    pub path: Vec<PathBuf>,
+pub(crate) struct Toolchain {
+    pub(crate) cl: PathBuf,
+    pub(crate) lib: PathBuf,
+    pub(crate) include: Vec<PathBuf>,
+    pub(crate) libs: Vec<PathBuf>,
+    pub(crate) path: Vec<PathBuf>,
 }
 
 impl Toolchain {
     /// The variables the compiler runs with: the toolchain's folders, then
     /// whatever `current` holds.
-    pub fn env(&self, current: &dyn Fn(&str) -> Option<OsString>) -> Vec<(String, OsString)> {
+    pub(crate) fn env(&self, current: &dyn Fn(&str) -> Option<OsString>) -> Vec<(String, OsString)> {
         let vars = [("INCLUDE", &self.include), ("LIB", &self.libs), ("PATH", &self.path)];
         let joined = |name: &str, dirs: &[PathBuf]| {
             let old = current(name).unwrap_or_default();
@@ -118,7 +118,7 @@ impl Toolchain {
 /// The toolchain of the newest installation that has a compiler for
 /// `target` runnable on `host` (both [`vs_arch`] names), with the newest
 /// complete Windows SDK under `kits`; else why there is none.
-pub fn find(installations: &[Installation], kits: &Path, host: &str, target: &str) -> Result<Toolchain, String> {
+pub(crate) fn find(installations: &[Installation], kits: &Path, host: &str, target: &str) -> Result<Toolchain, String> {
     let mut newest_first: Vec<&Installation> = installations.iter().collect();
     newest_first.sort_by(|a, b| b.version.cmp(&a.version));
     if newest_first.is_empty() {
@@ -194,13 +194,13 @@ fn newest_version(dir: &Path, complete: &dyn Fn(&Path) -> bool) -> Option<String
 }
 
 /// Whether `program` is in a folder of `path` (a `PATH` value).
-pub fn on_path(path: Option<&OsStr>, program: &str) -> bool {
+pub(crate) fn on_path(path: Option<&OsStr>, program: &str) -> bool {
     path.is_some_and(|path| std::env::split_paths(path).any(|dir| dir.join(program).is_file()))
 }
 
 /// Runs vswhere and asks the registry for the SDK, then [`find`]s the
 /// toolchain for `target` built on `host` (Rust triples).
-pub fn discover(var: &dyn Fn(&str) -> Option<String>, host: &str, target: &str) -> Result<Toolchain, String> {
+pub(crate) fn discover(var: &dyn Fn(&str) -> Option<String>, host: &str, target: &str) -> Result<Toolchain, String> {
     let arch = |triple: &str| vs_arch(triple).ok_or_else(|| format!("Visual Studio has no tools for {triple}"));
     let (host, target) = (arch(host)?, arch(target)?);
     let program_files = PathBuf::from(

@@ -27,7 +27,7 @@ fn the_pool_is_read_from_makeflags() {
 /// A FIFO in a fresh folder, and this process's own handle of it (read and
 /// write, so that the pool stays while the test runs), holding `tokens`.
 #[cfg(unix)]
-pub fn fifo_pool(name: &str, tokens: &[u8]) -> (std::path::PathBuf, std::fs::File) {
+pub(crate) fn fifo_pool(name: &str, tokens: &[u8]) -> (std::path::PathBuf, std::fs::File) {
     use std::io::Write;
     let dir = std::env::temp_dir().join(format!("zendal-jobserver-{}-{name}", std::process::id()));
     let _ = std::fs::remove_dir_all(&dir);

@@ -1,32 +1,28 @@
 //! `build_support/cxx.rs`, the C++ driver that build scripts include, and
 //! `build_support/boundary.rs`, the reader of the C boundary's values, as a
-//! library of their own: cargo never runs a build script's tests, so their
+//! crate of their own: cargo never runs a build script's tests, so their
 //! pure functions (variables, tools, command lines for every compiler
-//! family; the header's values as Rust) are tested here.
+//! family; the header's values as Rust) are tested here. The modules are
+//! the build scripts' own, items `pub(crate)`, so they exist only for the
+//! tests.
+#![cfg(test)]
 
 #[path = "../../build_support/boundary.rs"]
-pub mod boundary;
+mod boundary;
+// The half that runs compilers is the build scripts', not tested here.
+#[allow(dead_code)]
 #[path = "../../build_support/cxx.rs"]
-pub mod cxx;
+mod cxx;
 
 // The driver compiles the Visual Studio discovery on Windows only; it is
 // tested everywhere.
+#[allow(dead_code)]
 #[path = "../../build_support/cxx/msvc.rs"]
-pub mod msvc;
+mod msvc;
 
-#[cfg(test)]
 mod boundary_tests;
-#[cfg(test)]
-mod tests;
-
-#[cfg(test)]
-mod package;
-
-#[cfg(test)]
-mod jobserver;
-
-#[cfg(test)]
-mod msvc_tests;
-
-#[cfg(test)]
 mod cargo_builds;
+mod jobserver;
+mod msvc_tests;
+mod package;
+mod tests;

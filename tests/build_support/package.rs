@@ -74,7 +74,7 @@ fn read_by_the_build(root: &Path) -> BTreeSet<String> {
         for path in text.lines().filter_map(|line| line.trim().strip_prefix("#[path = \"")?.strip_suffix("\"]")) {
             modules.push(folder.join(path));
         }
-        files.insert(module.to_string_lossy().replace('\\', "/"));
+        let _ = files.insert(module.to_string_lossy().replace('\\', "/"));
     }
     files
 }

@@ -83,6 +83,7 @@ impl Date {
         Self { year, ordinal }
     }
 
+    /// The year, from -999999 to 999999.
     pub const fn year(self) -> i32 {
         self.year
     }
@@ -136,18 +137,22 @@ impl Time {
         }
     }
 
+    /// The hour, 0 to 23.
     pub const fn hour(self) -> u8 {
         self.hour
     }
 
+    /// The minute, 0 to 59.
     pub const fn minute(self) -> u8 {
         self.minute
     }
 
+    /// The second, 0 to 59.
     pub const fn second(self) -> u8 {
         self.second
     }
 
+    /// The nanosecond within the second, 0 to 999999999.
     pub const fn nanosecond(self) -> u32 {
         self.nanosecond
     }
@@ -206,6 +211,7 @@ impl UtcOffset {
         }
     }
 
+    /// The hours, minutes and seconds, all of one sign.
     pub const fn as_hms(self) -> (i8, i8, i8) {
         (self.hours, self.minutes, self.seconds)
     }
@@ -219,14 +225,17 @@ pub struct PrimitiveDateTime {
 }
 
 impl PrimitiveDateTime {
+    /// The date and time together.
     pub const fn new(date: Date, time: Time) -> Self {
         Self { date, time }
     }
 
+    /// The date.
     pub const fn date(self) -> Date {
         self.date
     }
 
+    /// The time of day.
     pub const fn time(self) -> Time {
         self.time
     }
@@ -250,14 +259,17 @@ pub struct OffsetDateTime {
 }
 
 impl OffsetDateTime {
+    /// The date.
     pub const fn date(self) -> Date {
         self.date
     }
 
+    /// The time of day.
     pub const fn time(self) -> Time {
         self.time
     }
 
+    /// The offset from UTC.
     pub const fn offset(self) -> UtcOffset {
         self.offset
     }
@@ -271,14 +283,17 @@ pub struct UtcDateTime {
 }
 
 impl UtcDateTime {
+    /// The date and time together.
     pub const fn new(date: Date, time: Time) -> Self {
         Self { date, time }
     }
 
+    /// The date.
     pub const fn date(self) -> Date {
         self.date
     }
 
+    /// The time of day.
     pub const fn time(self) -> Time {
         self.time
     }

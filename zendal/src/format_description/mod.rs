@@ -26,21 +26,38 @@ pub enum BorrowedFormatItem<'a> {
 /// A component, each carrying the modifier record of the same name.
 #[derive(Debug, Clone, Copy, PartialEq, Eq, Hash)]
 pub enum Component {
+    /// The day of the month.
     Day(modifier::Day),
+    /// The month.
     Month(modifier::Month),
+    /// The day of the year.
     Ordinal(modifier::Ordinal),
+    /// The day of the week.
     Weekday(modifier::Weekday),
+    /// The week of the year.
     WeekNumber(modifier::WeekNumber),
+    /// The year.
     Year(modifier::Year),
+    /// The hour.
     Hour(modifier::Hour),
+    /// The minute.
     Minute(modifier::Minute),
+    /// AM or PM.
     Period(modifier::Period),
+    /// The second.
     Second(modifier::Second),
+    /// The fraction of the second.
     Subsecond(modifier::Subsecond),
+    /// The hours of the offset from UTC.
     OffsetHour(modifier::OffsetHour),
+    /// The minutes of the offset from UTC.
     OffsetMinute(modifier::OffsetMinute),
+    /// The seconds of the offset from UTC.
     OffsetSecond(modifier::OffsetSecond),
+    /// A number of bytes, skipped when parsing.
     Ignore(modifier::Ignore),
+    /// The seconds (or a finer unit) since 1970-01-01 00:00 UTC.
     UnixTimestamp(modifier::UnixTimestamp),
+    /// The end of the input.
     End(modifier::End),
 }
