@@ -30,6 +30,10 @@ pub mod format_description;
 /// by the absolute path `::zendal`: a crate that renames its dependency on
 /// it needs `extern crate <its name> as zendal;`.
 pub mod macros {
+    // Listed as re-exports, so that each macro's page is the proc-macro
+    // crate's own: rustdoc does not resolve the links of a proc macro's docs
+    // where they are inlined into another crate.
+    #[doc(no_inline)]
     pub use zendal_macros::{date, datetime, format_description, offset, time, utc_datetime};
 }
 
