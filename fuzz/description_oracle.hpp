@@ -686,6 +686,15 @@ inline std::string shown(std::string_view text) {
   return out;
 }
 
+// Where two canonical texts part, with some of what comes before.
+inline std::string difference(std::string_view expected, std::string_view actual) {
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at]) ++at;
+  const std::size_t from = at > 200 ? at - 200 : 0;
+  return "expected ..." + std::string(expected.substr(from, at - from + 200)) + "\nactual   ..." +
+         std::string(actual.substr(from, at - from + 200));
+}
+
 // `literal_span`: the span of the description's string literal.
 inline void check_outcome(const TokenStream& expansion, const Expected& expected, std::string_view text,
                           Version version, Span literal_span) {
@@ -699,8 +708,7 @@ inline void check_outcome(const TokenStream& expansion, const Expected& expected
     std::string wrong_span;
     append_canonical(expansion, actual, wrong_span);
     if (actual != expected.text) {
-      fail("the table is not the one the description asks for",
-           context + "expected " + expected.text + "\nactual   " + actual);
+      fail("the table is not the one the description asks for", context + difference(expected.text, actual));
     }
     if (!wrong_span.empty()) fail("an emitted token with a span other than the emitted code's", context + wrong_span);
     return;
