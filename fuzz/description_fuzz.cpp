@@ -41,7 +41,6 @@ namespace oracle = zendal_fuzz::description;
 using oracle::Atom;
 using oracle::AtomKind;
 using oracle::Fault;
-using oracle::ModifierFault;
 using oracle::Node;
 using oracle::Nodes;
 
@@ -229,7 +228,7 @@ class Generator {
         break;
       case 1: out.insert(at, 1, out[at]); break;
       case 2: {
-        static constexpr std::string_view odd[] = {"\v", "\x7F", "\xFF", "-", ".", "x", "0", std::string_view("\0", 1)};
+        static constexpr std::string_view odd[] = {"\v", "\x7F", "\xFF", "-", ":", "x", "0", std::string_view("\0", 1)};
         out.insert(at, odd[p / 8 % std::size(odd)]);
         break;
       }
@@ -277,13 +276,12 @@ class Generator {
     oracle::WrittenModifier m;
     m.space = space(b >= 128 ? next() : 0);
     if (from.fields.empty()) {
-      m.key = variant("padding");
-      m.value = "zero";
+      m.text = variant("padding") + ":zero";
       return m;
     }
     const oracle::Field& field = pick(from.fields);
-    m.key = variant(field.key);
-    m.value = field.type == nullptr ? count() : variant(pick(field.type->words));
+    m.text = variant(field.key) + ":";
+    m.text += field.type == nullptr ? count() : variant(pick(field.type->words));
     return m;
   }
 
@@ -418,7 +416,13 @@ class Generator {
         Node n = component(pick(oracle::components()), flags | 1);
         if (n.modifiers.empty()) n.modifiers.push_back(modifier(oracle::components()[0]));
         oracle::WrittenModifier& m = n.modifiers[next() % n.modifiers.size()];
-        m.fault = static_cast<ModifierFault>(1 + next() % 4);
+        const std::size_t colon = m.text.find(':');
+        switch (next() % 4) {
+          case 0: std::erase(m.text, ':'); break;  // no colon
+          case 1: m.text.erase(0, colon); break;  // no key
+          case 2: m.text.erase(colon + 1); break;  // no value
+          case 3: m.bracket = true; break;  // a `[` where a modifier belongs
+        }
         here().push_back(std::move(n));
         break;
       }

@@ -312,12 +312,12 @@ enum class Fault : std::uint8_t {
   CapitalKeyword,    // `[Optional [...]]`: the keyword in lower case only; a component name otherwise
 };
 
-enum class ModifierFault : std::uint8_t { None, NoColon, EmptyKey, EmptyValue, Bracket };
-
+// `key:value` as written (split at its first colon, so a value may hold
+// colons), or text that is not of that form; `bracket` puts a `[` before it.
 struct WrittenModifier {
   std::string space;  // whitespace before it
-  std::string key, value;
-  ModifierFault fault = ModifierFault::None;
+  std::string text;
+  bool bracket = false;
 };
 
 struct Node;
@@ -385,13 +385,8 @@ class Renderer {
 
   void modifier(const WrittenModifier& m) {
     out_.text += m.space;
-    switch (m.fault) {
-      case ModifierFault::None: out_.text += m.key + ":" + m.value; break;
-      case ModifierFault::NoColon: out_.text += m.key + m.value; break;
-      case ModifierFault::EmptyKey: out_.text += ":" + m.value; break;
-      case ModifierFault::EmptyValue: out_.text += m.key + ":"; break;
-      case ModifierFault::Bracket: out_.text += "[" + m.key + ":" + m.value; break;
-    }
+    if (m.bracket) out_.text += '[';
+    out_.text += m.text;
   }
 
   void node(const Node& n, bool nested) {
@@ -526,12 +521,18 @@ class Expectation {
           return;
         }
         for (const WrittenModifier& m : n.modifiers) {
-          switch (m.fault) {
-            case ModifierFault::None: break;
-            case ModifierFault::NoColon:
-            case ModifierFault::Bracket: events.push_back({modifier_form}); return;
-            case ModifierFault::EmptyKey: events.push_back({"expected modifier key"}); return;
-            case ModifierFault::EmptyValue: events.push_back({"expected modifier value"}); return;
+          const std::size_t colon = m.text.find(':');
+          if (m.bracket || colon == std::string::npos) {
+            events.push_back({modifier_form});
+            return;
+          }
+          if (colon == 0) {
+            events.push_back({"expected modifier key"});
+            return;
+          }
+          if (colon + 1 == m.text.size()) {
+            events.push_back({"expected modifier value"});
+            return;
           }
         }
         return;
@@ -578,7 +579,10 @@ class Expectation {
 
   static Resolved written_component(const Node& n) {
     std::vector<Modifier> modifiers;
-    for (const WrittenModifier& m : n.modifiers) modifiers.push_back({m.key, m.value});
+    for (const WrittenModifier& m : n.modifiers) {
+      const std::size_t colon = m.text.find(':');
+      modifiers.push_back({m.text.substr(0, colon), m.text.substr(colon + 1)});
+    }
     return resolve(n.name, modifiers);
   }
 
