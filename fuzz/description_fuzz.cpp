@@ -31,6 +31,7 @@
 #include "fuzz/check.hpp"
 #include "fuzz/description_oracle.hpp"
 #include "proc_macro/utf8.hpp"
+#include "proc_macro/wire.hpp"
 #include "src/lib.hpp"
 #include "src/to_tokens.hpp"
 
@@ -89,10 +90,19 @@ Literal description_literal(const std::string& text, unsigned form) {
     return literal;
   }
   if (form == 3 && is_utf8(text) && text.find('\r') == std::string::npos && text.find("\"#") == std::string::npos) {
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return Literal::from_source((ascii ? "br#\"" : "r#\"") + text + "\"#", literal_span);
   }
   return byte_string(text);
+}
+
+// Two readings that must give the same expansion, spans and all.
+void check_alike(const TokenStream& first, const TokenStream& second, std::string_view what, std::string_view text) {
+  if (proc_macro::wire::encode(first) != proc_macro::wire::encode(second)) {
+    zendal_fuzz::fail(what, "description: " + oracle::shown(text) + "\n" + first.to_string() + "\n---\n" +
+                                second.to_string());
+  }
 }
 
 // The bytes without `\` and with each run of `[` cut to one: text that both
@@ -110,12 +120,15 @@ void check_raw(std::span<const std::uint8_t> bytes) {
   const Literal literal = Literal::byte_string(bytes);
   const TokenStream v1 = expand_checked("1", literal);
   (void)expand_checked("2", literal);
-  zendal_fuzz::check_same(v1, expand(std::nullopt, literal));
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (is_utf8(text)) zendal_fuzz::check_same(v1, expand("1", Literal::string(text)));
+  check_alike(v1, expand(std::nullopt, literal), "no version prefix reads unlike version 1", text);
+  if (is_utf8(text)) {
+    check_alike(v1, expand("1", Literal::string(text)), "the plain string reads unlike the byte string", text);
+  }
 
-  const Literal agreeing = byte_string(agreeing_text(bytes));
-  zendal_fuzz::check_same(expand_checked("1", agreeing), expand_checked("2", agreeing));
+  const std::string agreeing = agreeing_text(bytes);
+  check_alike(expand_checked("1", byte_string(agreeing)), expand_checked("2", byte_string(agreeing)),
+              "versions 1 and 2 read a text without `\\` and `[[` differently", agreeing);
 }
 
 // ---------------------------------------------------------------------------
@@ -260,6 +273,7 @@ class Generator {
   }
 
   std::string count() {
+    // valid ones, and 0, beyond 16 bits, signs, other digits, a look-alike letter
     static const std::vector<std::string_view> counts = {
         "1", "2", "65535", "65534", "+1", "01", "00065535", "0", "00", "65536", "-1", "+", "+0",
         "99999999999999999999", "1_0", "0x1", "+65535", "065536", "\xD9\xA3", "\xEF\xBC\x91", "6553\xC5\xBF", "1+"};
@@ -350,7 +364,8 @@ class Generator {
     here().push_back(group(kind, flags));
     Node* node = &here().back();
     open_.push_back({node, &node->nested.back()});
-    if (flags & 2) atom({AtomKind::Plain, "-"});  // version 1 can start a nested description with a component only after text
+    // version 1 can start a nested description with a component only after text
+    if (flags & 2) atom({AtomKind::Plain, "-"});
   }
 
   void next_alternative(unsigned flags) {
@@ -419,9 +434,9 @@ class Generator {
         const std::size_t colon = m.text.find(':');
         switch (next() % 4) {
           case 0: std::erase(m.text, ':'); break;  // no colon
-          case 1: m.text.erase(0, colon); break;  // no key
+          case 1: m.text.erase(0, colon); break;   // no key
           case 2: m.text.erase(colon + 1); break;  // no value
-          case 3: m.bracket = true; break;  // a `[` where a modifier belongs
+          case 3: m.bracket = true; break;         // a `[` where a modifier belongs
         }
         here().push_back(std::move(n));
         break;
@@ -454,7 +469,9 @@ void check_built(std::span<const std::uint8_t> bytes) {
     const Literal literal = description_literal(written.text, form);
     const TokenStream expansion = expand_checked(version == oracle::Version::One ? "1" : "2", literal);
     oracle::check_outcome(expansion, expected, written.text, version, literal_span);
-    if (version == oracle::Version::One) zendal_fuzz::check_same(expansion, expand(std::nullopt, literal));
+    if (version == oracle::Version::One) {
+      check_alike(expansion, expand(std::nullopt, literal), "no version prefix reads unlike version 1", written.text);
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 // `optional` and `first` groups with their nested descriptions, and syntax
 // faults placed on purpose. `render` writes it in version 1 or 2; `expect`
 // says what the macro must give for that text:
-// - the whole table, as canonical text (see `canonical`): every literal item
+// - the whole table, as canonical text (see `append_canonical`): every literal item
 //   (runs split as each version's lexer splits them, never merged), every
 //   component with every field of its record (the last of two writes of a
 //   key, the default where none was written, left out when at its default),
@@ -15,9 +15,11 @@
 //   `Compound` exactly where a nested description has one item or not;
 // - or the error, with its message: the first one in reading order, top-level
 //   item by top-level item, syntax before names, keys and values;
-// - or, where this oracle cannot say which message comes first, only that the
-//   description is rejected; or nothing, when the text cannot be written in
-//   that version (a `]` inside a nested description in version 1).
+// - or, where this oracle cannot say which message comes first (a version 1
+//   nested description that does not balance, with a fault after its start),
+//   only that the description is rejected; or nothing, when the text cannot
+//   be written in that version (a `]` inside a nested description in
+//   version 1).
 // `check_outcome` compares an expansion with that and fails on any
 // difference: a wrong table, a valid description rejected, an invalid one
 // accepted, another message, an error not over the string literal, a token
@@ -38,9 +40,8 @@
 
 namespace zendal_fuzz::description {
 
-using proc_macro::Delimiter;
-using proc_macro::Span;
 using proc_macro::Spacing;
+using proc_macro::Span;
 using proc_macro::TokenStream;
 
 // ---------------------------------------------------------------------------
@@ -82,12 +83,13 @@ inline const std::vector<ComponentInfo>& components() {
   static const ValueType period_case{"", {"lower", "upper"}, {}, 1, 1};
   static const ValueType weekday_repr{
       "WeekdayRepr", {"short", "long", "sunday", "monday"}, {"Short", "Long", "Sunday", "Monday"}, 1};
-  static const ValueType week_number_repr{"WeekNumberRepr", {"iso", "sunday", "monday"}, {"Iso", "Sunday", "Monday"}, 0};
-  static const ValueType subsecond_digits{"SubsecondDigits",
-                                          {"1", "2", "3", "4", "5", "6", "7", "8", "9", "1+"},
-                                          {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine",
-                                           "OneOrMore"},
-                                          9};
+  static const ValueType week_number_repr{
+      "WeekNumberRepr", {"iso", "sunday", "monday"}, {"Iso", "Sunday", "Monday"}, 0};
+  static const ValueType subsecond_digits{
+      "SubsecondDigits",
+      {"1", "2", "3", "4", "5", "6", "7", "8", "9", "1+"},
+      {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight", "Nine", "OneOrMore"},
+      9};
   static const ValueType sign{"", {"automatic", "mandatory"}, {}, 0, 1};
   static const ValueType precision{"UnixTimestampPrecision",
                                    {"second", "millisecond", "microsecond", "nanosecond"},
@@ -108,7 +110,9 @@ inline const std::vector<ComponentInfo>& components() {
       {"period", "Period", {{"case", &period_case, "is_uppercase"}, {"case_sensitive", &false_true, "case_sensitive"}}},
       {"second", "Second", {pad}},
       {"subsecond", "Subsecond", {{"digits", &subsecond_digits, "digits"}}},
-      {"unix_timestamp", "UnixTimestamp", {{"precision", &precision, "precision"}, {"sign", &sign, "sign_is_mandatory"}}},
+      {"unix_timestamp",
+       "UnixTimestamp",
+       {{"precision", &precision, "precision"}, {"sign", &sign, "sign_is_mandatory"}}},
       {"weekday",
        "Weekday",
        {{"repr", &weekday_repr, "repr"},
@@ -259,8 +263,8 @@ inline std::string record(const Resolved& r) {
 }
 
 inline std::string component_item(const Resolved& r) {
-  return "BorrowedFormatItem :: Component { 0 : Component :: " + std::string(r.component->record) + " ( " +
-         record(r) + ") } ";
+  return "BorrowedFormatItem :: Component { 0 : Component :: " + std::string(r.component->record) + " ( " + record(r) +
+         ") } ";
 }
 
 // `[a, b, ]` of items, each followed by a comma.
@@ -350,8 +354,8 @@ struct Description {
 
 struct Written {
   std::string text;
-  unsigned truncated = 0;         // closing brackets actually left off
-  bool not_writable = false;      // version 1 has no `]` inside a nested description
+  unsigned truncated = 0;             // closing brackets actually left off
+  bool not_writable = false;          // version 1 has no `]` inside a nested description
   std::vector<std::size_t> closings;  // offsets of the structural `]`s
 };
 
@@ -453,7 +457,9 @@ struct Expected {
   std::string text;  // the canonical table, or the message
 };
 
-inline bool is_whitespace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+inline bool is_whitespace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
 
 class Expectation {
  public:
@@ -468,7 +474,8 @@ class Expectation {
       syntax(node, events);
       if (i + 1 == d.nodes.size() && written_.truncated > 0) events.push_back({"unclosed bracket"});
       if (!events.empty()) return first_syntax_error(events);
-      if (std::string_view error = resolution_error(node); !error.empty()) return {Expected::Kind::Error, std::string(error)};
+      if (std::string_view error = resolution_error(node); !error.empty())
+        return {Expected::Kind::Error, std::string(error)};
       append_items(node, false, items);
     }
     return {Expected::Kind::Table, table(items)};
@@ -481,7 +488,8 @@ class Expectation {
     std::string_view message;
   };
 
-  static constexpr std::string_view does_not_balance = "brackets do not balance: version 1 reads `[[` as an escaped bracket";
+  static constexpr std::string_view does_not_balance =
+      "brackets do not balance: version 1 reads `[[` as an escaped bracket";
   static constexpr std::string_view modifier_form = "modifier must be of the form `key:value`";
 
   // Where version 1 reads a doubled bracket, the nested description's own

@@ -211,9 +211,9 @@ class Writer {
       return;
     }
     static constexpr std::string_view quoted[] = {
-        "\\q",       "\\a",        "\\ ",          "\\8",        "\\x4g",     "\\xg4",          "\\xZ",
-        "\\u{}",     "\\u41",      "\\u{110000}",  "\\u{1234567}", "\\u{_41}", "\\u{4g}",         "\\u{41 ",
-        "\\u{D800}", "\\u{dfff}",  "\\u{00DB_FF}", "x\rx",        "\\U{41}",   "\\u{10_FFFF_0}", "\\N"};
+        "\\q",       "\\a",       "\\ ",          "\\8",          "\\x4g",    "\\xg4",          "\\xZ",
+        "\\u{}",     "\\u41",     "\\u{110000}",  "\\u{1234567}", "\\u{_41}", "\\u{4g}",        "\\u{41 ",
+        "\\u{D800}", "\\u{dfff}", "\\u{00DB_FF}", "x\rx",         "\\U{41}",  "\\u{10_FFFF_0}", "\\N"};
     static constexpr std::string_view string_only[] = {"\\x80", "\\xFF", "\\x8a"};
     static constexpr std::string_view bytes_only[] = {"\\u{41}", "\xC3\xA9", "\xE2\x80\x80", "\\u{0}"};
     const unsigned extra = bytes() ? std::size(bytes_only) : std::size(string_only);
@@ -338,7 +338,8 @@ bool lexes_with_error(const std::string& text) {
 // is an unknown escape). They are left out of the comparison of verdicts
 // until the decoder refuses them as it refuses a bad escape; nothing else is.
 bool decoder_known_to_take(std::string_view text) {
-  const bool non_ascii = std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const bool non_ascii =
+      std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (text.starts_with('b') && non_ascii) return true;
   if (text.starts_with('r') || text.starts_with("br")) return text.find('\r') != std::string_view::npos;
   for (std::size_t i = 0; i + 1 < text.size(); ++i) {
@@ -394,7 +395,8 @@ void check_raw_text(std::span<const std::uint8_t> data) {
   if (proc_macro::utf8::first_invalid(text)) return;
   const std::optional<proc_macro::Literal> lexed = lexed_literal(text);
   if (one_string_literal(text)) {
-    auto decoded = zendal_macros::string_literal::parse(proc_macro::Literal::from_source(text, proc_macro::Span::call_site()));
+    auto decoded =
+        zendal_macros::string_literal::parse(proc_macro::Literal::from_source(text, proc_macro::Span::call_site()));
     if (lexed.has_value() != decoded.ok() && !decoder_known_to_take(text)) {
       zendal_fuzz::fail(lexed ? "the decoder refuses a literal the source lexer takes"
                               : "the decoder takes a literal the source lexer reports",
