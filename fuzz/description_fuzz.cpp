@@ -148,7 +148,7 @@ void check_raw(std::span<const std::uint8_t> bytes) {
 //   12       a fault: a bad escape, a trailing backslash, the end left
 //            unclosed, `[]`, a keyword without its space or not in lower
 //            case, `[optional ]`, two nested descriptions in `optional`,
-//            a modifier that is not `key:value`
+//            a modifier that is not `key:value` or whose value holds a colon
 // Whatever is left open is closed at the end.
 class Generator {
  public:
@@ -432,11 +432,12 @@ class Generator {
         if (n.modifiers.empty()) n.modifiers.push_back(modifier(oracle::components()[0]));
         oracle::WrittenModifier& m = n.modifiers[next() % n.modifiers.size()];
         const std::size_t colon = m.text.find(':');
-        switch (next() % 4) {
+        switch (next() % 5) {
           case 0: std::erase(m.text, ':'); break;  // no colon
           case 1: m.text.erase(0, colon); break;   // no key
           case 2: m.text.erase(colon + 1); break;  // no value
           case 3: m.bracket = true; break;         // a `[` where a modifier belongs
+          case 4: m.text += ":x"; break;           // a value with a colon, which the key does not take
         }
         here().push_back(std::move(n));
         break;

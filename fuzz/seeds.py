@@ -303,12 +303,13 @@ def built_descriptions():
     ]
     # The faults, each after a valid item: a bad escape, a trailing backslash,
     # the end left unclosed, `[]`, a keyword without its space or not in lower
-    # case, `[optional ]`, two nested descriptions, a modifier not `key:value`.
+    # case, `[optional ]`, two nested descriptions, a modifier not `key:value`
+    # or with a colon in its value.
     faults = [
         op(12, 0) + b"\1", op(12, 1), op(12, 2) + b"\0", op(12, 3), op(12, 4) + op(8) + b"\0",
         op(12, 5) + op(8) + b"\0", op(12, 5) + op(9) + b"\0" + op(11), op(12, 6) + b"\0", op(12, 7) + b"\0",
         op(12, 9) + b"\0",
-    ] + [op(12, 8) + bytes([year, AS_IS, 1, 0, AS_IS, 1, AS_IS, 0, 0, fault]) for fault in range(4)]
+    ] + [op(12, 8) + bytes([year, AS_IS, 1, 0, AS_IS, 1, AS_IS, 0, 0, fault]) for fault in range(5)]
     for fault in faults:
         seeds.append(clock + fault)
         seeds.append(op(8, 2) + b"\0" + clock + fault)  # the same inside a nested description
