@@ -66,10 +66,12 @@ TokenStream expand(std::optional<std::string_view> version, const Literal& liter
   return find_macro("format_description")->expand(input(version, literal));
 }
 
-TokenStream expand_checked(std::string_view version, const Literal& literal) {
+// The expansion, with the properties of fuzz/check.hpp, and (`twice`) the
+// same when expanded again.
+TokenStream expand_checked(std::optional<std::string_view> version, const Literal& literal, bool twice = true) {
   TokenStream expansion = expand(version, literal);
   zendal_fuzz::check_expansion("format_description", expansion);
-  zendal_fuzz::check_same(expansion, expand(version, literal));
+  if (twice) zendal_fuzz::check_same(expansion, expand(version, literal));
   return expansion;
 }
 
@@ -121,9 +123,10 @@ void check_raw(std::span<const std::uint8_t> bytes) {
   const TokenStream v1 = expand_checked("1", literal);
   (void)expand_checked("2", literal);
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  check_alike(v1, expand(std::nullopt, literal), "no version prefix reads unlike version 1", text);
+  check_alike(v1, expand_checked(std::nullopt, literal, false), "no version prefix reads unlike version 1", text);
   if (is_utf8(text)) {
-    check_alike(v1, expand("1", Literal::string(text)), "the plain string reads unlike the byte string", text);
+    check_alike(v1, expand_checked("1", Literal::string(text), false), "the plain string reads unlike the byte string",
+                text);
   }
 
   const std::string agreeing = agreeing_text(bytes);
@@ -471,7 +474,8 @@ void check_built(std::span<const std::uint8_t> bytes) {
     const TokenStream expansion = expand_checked(version == oracle::Version::One ? "1" : "2", literal);
     oracle::check_outcome(expansion, expected, written.text, version, literal_span);
     if (version == oracle::Version::One) {
-      check_alike(expansion, expand(std::nullopt, literal), "no version prefix reads unlike version 1", written.text);
+      check_alike(expansion, expand_checked(std::nullopt, literal, false), "no version prefix reads unlike version 1",
+                  written.text);
     }
   }
 }
