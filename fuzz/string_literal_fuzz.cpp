@@ -21,9 +21,13 @@
 //
 // Raw: the input itself as source text (CRLF read as LF, as the compiler
 // reads a file). When it has the shape of exactly one string literal token
-// (`ShapeScanner`, which finds where a literal ends as the compiler's lexer
-// does, without judging its contents), the source lexer's verdict and the
-// decoder's must be the same, and when both accept, so must the values.
+// (`one_string_literal`, which finds where a literal ends as the compiler's
+// lexer does, without judging its contents), the source lexer's verdict and
+// the decoder's must be the same, and when both accept, so must the values;
+// a literal of another kind must be no string literal to the decoder.
+//
+// Three kinds of reported literal that the decoder still takes are left out
+// of the comparison of verdicts: see `decoder_known_to_take`.
 //
 // The input: a byte choosing the form (and for raw strings the number of
 // `#`, and how the literal ends), then one operation per piece of the value;
