@@ -5,12 +5,14 @@
 
 source       Rust files of invocations, valid ones and near-misses, behind
              paths, in macro_rules! wrappers and among other code
-description  format descriptions, as their bytes
+description  format descriptions, as their bytes, and built descriptions in
+             description_fuzz.cpp's operations
 literal      token streams of the five literal macros, in literal_fuzz.cpp's
              operations
 wire         the same invocations (and format descriptions) as wire buffers,
              after a byte choosing the macro, as wire_fuzz.cpp reads them
-string_literal  inputs of string_literal_fuzz.cpp: each form, then pieces
+string_literal  inputs of string_literal_fuzz.cpp: each form, then pieces,
+             faults among them; and literal texts, valid or not, as source
 
 Invocations come from tools/gen_invocations.py with a fixed seed, plus the
 hand-written cases below.
@@ -256,6 +258,120 @@ def wire_input(macro, body):
     return bytes([MACROS.index(macro)]) + wire_stream(body)
 
 
+# --- description_fuzz.cpp's operations ----------------------------------------------
+
+# Its components in table order, each with its keys and the words of each key.
+PADDING = ["space", "zero", "none"]
+FALSE_TRUE = ["false", "true"]
+SIGN = ["automatic", "mandatory"]
+DESCRIPTION_COMPONENTS = [
+    ("day", [PADDING]),
+    ("end", []),
+    ("hour", [PADDING, ["12", "24"]]),
+    ("ignore", [None]),
+    ("minute", [PADDING]),
+    ("month", [PADDING, ["numerical", "long", "short"], FALSE_TRUE]),
+    ("offset_hour", [SIGN, PADDING]),
+    ("offset_minute", [PADDING]),
+    ("offset_second", [PADDING]),
+    ("ordinal", [PADDING]),
+    ("period", [["lower", "upper"], FALSE_TRUE]),
+    ("second", [PADDING]),
+    ("subsecond", [["1", "2", "3", "4", "5", "6", "7", "8", "9", "1+"]]),
+    ("unix_timestamp", [["second", "millisecond", "microsecond", "nanosecond"], SIGN]),
+    ("weekday", [["short", "long", "sunday", "monday"], FALSE_TRUE, FALSE_TRUE]),
+    ("week_number", [PADDING, ["iso", "sunday", "monday"]]),
+    ("year", [PADDING, ["full", "century", "last_two"], ["standard", "extended"], ["calendar", "iso_week"], SIGN]),
+]
+AS_IS = 5      # a `variant` byte that writes the word as it is
+UPPER = 4      # ... in upper case
+MIXED = 0xA8   # ... with every other letter's case flipped
+MISSPELT = 6   # ... with its first byte left out
+
+
+def op(kind, flags=0):
+    return bytes([kind + 16 * flags])
+
+
+def component_ops(index, modifiers=(), lead=False, trail=False, name=AS_IS):
+    """One component; each modifier is (key, word or count index, key variant, value variant)."""
+    assert len(modifiers) <= 3
+    out = op(0, len(modifiers) | (4 if lead else 0) | (8 if trail else 0)) + bytes([index, name])
+    if lead:
+        out += b"\xA0"  # a space byte that writes tab, LF and so on
+    for key, word, key_variant, value_variant in modifiers:
+        out += bytes([1, key, key_variant, word])  # 1: one of its own keys, no separator byte
+        if DESCRIPTION_COMPONENTS[index][1][key] is not None:
+            out += bytes([value_variant])
+    if trail:
+        out += b"\x00"
+    return out
+
+
+def text_ops(characters):
+    """Literal text: indexes into the characters "-:/ ,.Tx9"."""
+    return op(4, len(characters) - 1) + bytes(characters)
+
+
+def every_word(index, variant=AS_IS):
+    """Components of one kind that, together, write every word of every key."""
+    pairs = [(k, w) for k, words in enumerate(DESCRIPTION_COMPONENTS[index][1]) if words for w in range(len(words))]
+    out = component_ops(index, name=variant)
+    if DESCRIPTION_COMPONENTS[index][0] == "ignore":
+        pairs = [(0, c) for c in VALID_COUNTS]
+        out = b""
+    for start in range(0, len(pairs), 3):
+        mods = [(k, w, variant, variant) for k, w in pairs[start:start + 3]]
+        out += component_ops(index, mods, lead=start % 2 == 1, trail=start % 3 == 2, name=variant) + text_ops([0])
+    return out
+
+
+# Indexes into `Generator::count`'s list: the valid counts, and the others.
+VALID_COUNTS = [0, 1, 2, 3, 4, 5, 6, 16]
+INVALID_COUNTS = [7, 8, 9, 10, 11, 12, 13, 14, 15, 17, 18, 19, 20, 21]
+
+
+def built_descriptions():
+    seeds = [every_word(i) for i in range(len(DESCRIPTION_COMPONENTS))]
+    seeds += [component_ops(3, [(0, c, AS_IS, AS_IS)]) for c in INVALID_COUNTS]
+    seeds += [every_word(i, variant) for i, variant in ((5, UPPER), (16, MIXED), (14, MIXED), (2, MISSPELT))]
+    year, day, hour, minute, second = 16, 0, 2, 4, 11
+    clock = component_ops(hour, [(1, 0, AS_IS, AS_IS)]) + text_ops([1]) + component_ops(minute)
+    seeds += [
+        # [hour repr:12]:[minute][optional [:[second]]] (each group reads a byte for its keyword's space)
+        clock + op(8) + b"\0" + text_ops([1]) + component_ops(second) + op(11),
+        # [first [[month repr:long]] [[month repr:short]]], alternatives after whitespace
+        op(9, 4) + b"\0\0" + component_ops(5, [(1, 1, AS_IS, AS_IS)]) + op(10, 4) + b"\0"
+        + component_ops(5, [(1, 2, AS_IS, AS_IS)]) + op(11),
+        # nested three deep, text first so that version 1 balances too
+        op(8, 2) + b"\0" + op(9, 2) + b"\0" + op(8, 2) + b"\0" + component_ops(day) + op(11) + op(11) + op(11),
+        # the empty forms, escaped brackets, a literal `]` and backslash, in and out of a nested description
+        op(7, 3) + b"\0" + op(7, 7) + b"\0\0" + op(7, 0) + op(7, 1) + op(7, 5) + op(7, 2)
+        + op(8, 2) + b"\0" + op(7, 0) + op(7, 1) + op(7, 2) + op(6, 2) + bytes([0, 1, 5]) + op(11),
+        # whitespace and bytes beyond ASCII as text, top level and nested
+        op(6, 5) + bytes(range(6)) + op(15, 3) + bytes(range(4)) + op(8, 2) + b"\0" + op(6, 5) + bytes(range(6))
+        + op(15, 3) + bytes([5, 1, 2, 3]) + op(11),
+        # ignore's count written three times, the last one wins; a year with a
+        # day's and an offset minute's modifiers
+        op(13, 2) + bytes([AS_IS, 1, 0, AS_IS, 0, 1, 0, AS_IS, 1, 1, 0, AS_IS, 2])
+        + op(0, 2) + bytes([year, AS_IS, 8, 0, 0, AS_IS, 1, AS_IS, 136, 7, 0, 0, AS_IS, 0, AS_IS]),
+    ]
+    # The faults, each after a valid item: a bad escape, a trailing backslash,
+    # the end left unclosed, `[]`, a keyword without its space or not in lower
+    # case, `[optional ]`, two nested descriptions, a modifier not `key:value`
+    # or with a colon in its value.
+    faults = [
+        op(12, 0) + b"\1", op(12, 1), op(12, 2) + b"\0", op(12, 3), op(12, 4) + op(8) + b"\0",
+        op(12, 5) + op(8) + b"\0", op(12, 5) + op(9) + b"\0" + op(11), op(12, 6) + b"\0", op(12, 7) + b"\0",
+        op(12, 9) + b"\0",
+    ] + [op(12, 8) + bytes([year, AS_IS, 1, 0, AS_IS, 1, AS_IS, 0, 0, fault]) for fault in range(5)]
+    for fault in faults:
+        seeds.append(clock + fault)
+        seeds.append(op(8, 2) + b"\0" + clock + fault)  # the same inside a nested description
+    seeds.append(op(8, 2) + b"\0" + op(8) + b"\0" + component_ops(day) + op(11) + op(11) + op(12, 2) + b"\3")
+    return seeds
+
+
 # --- string_literal_fuzz.cpp's inputs -------------------------------------------------
 
 def string_literal_inputs(rng):
@@ -270,6 +386,20 @@ def string_literal_inputs(rng):
     # Every quoted piece once, in a plain and a byte string.
     for form in (0, 1):
         inputs.append(bytes([form]) + b"".join(bytes([op, 65 + op, 7, 5]) for op in range(8)))
+    # Every fault piece of each form, after a valid piece, and every ending.
+    for form in range(4):
+        for fault in range(24):
+            inputs.append(bytes([form + 4 * (fault % 4), 0, 65, 0, 0, 31, fault, 0, 0]))
+    for ending in range(9, 16):
+        for form in range(4):
+            inputs.append(bytes([form + 4 + 16 * ending, 0, 66, 0, 0, 1, 2, 0, 0]))
+    # Source texts, as the raw bytes are read: string literals and near misses.
+    inputs += [
+        b'"a\\tb"', b'"\\u{1_F600}"', b'b"\\xFF"', b'r#"a"b"#', b'br"\\n"', b'"abc"suffix', b'"a\\\n   b"',
+        b'"a\\\r\n  b"', b'"\\q"', b'"\\x80"', b'"\\u{D800}"', b'"\\u{110000}"', b'b"\\u{41}"', b'"a\rb"',
+        b'"\\u{}"', b'"\\u{1234567}"', b'"\\x4"', b'r##"a"#', b'r#"a"##', b'"a', b'"a\\"', b"'a'", b'c"x"',
+        b'cr"x"', b'12', b'"a"_', b'"a"1', b'r#x"a"#',
+    ]
     return inputs
 
 
@@ -290,7 +420,7 @@ def main():
     descriptions += ["[year]-[month]-[day]", "\\[[year]\\]", "[optional [[year]]]", "[first [a] [[hour]]]",
                      "[ ignore count:+12 ]", "[year repr:last_two base:iso_week sign:mandatory range:standard]",
                      "[YEAR Repr:Full]", "[[" * 3, "[" * 600 + "]" * 600, "[month repr:x]", "[a b]", "\\q", "\\"]
-    counts["description"] = write_corpus("description", descriptions)
+    counts["description"] = write_corpus("description", descriptions + built_descriptions())
 
     literal = [literal_ops(m, b) for m, b in bodies if m in LITERAL_MACROS]
     literal += shaped_literal_inputs(random.Random(13))

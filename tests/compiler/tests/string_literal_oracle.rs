@@ -281,6 +281,20 @@ fn fixed_literals() -> Vec<Generated> {
         (Form::RawByte(1), r#"\x41"\"#, "sfx"),
         (Form::Raw(0), "line\nbreak \\\n  kept", ""),
         (Form::Plain, "a\\\\\\\n  b", ""),
+        // A line continuation skips a bare CR too: the compiler reports none here.
+        (Form::Plain, "a\\\n \r b", ""),
+        (Form::Byte, "a\\\n\r\tb", ""),
+        // CR LF in the source file reads as LF, in a continuation, a line break
+        // and a raw string alike.
+        (Form::Plain, "x\\\r\n   y", ""),
+        (Form::Plain, "a\\\r\n\r\n  b", ""),
+        (Form::Plain, "a\r\nb", ""),
+        (Form::Byte, "m\r\nn", ""),
+        (Form::Raw(0), "p\r\nq", ""),
+        (Form::RawByte(1), "p\r\n\"q", ""),
+        (Form::Plain, r"\u{10_FFFF}\u{0_0_0_0_0_0}\u{0000_41}", ""),
+        (Form::Plain, "nul\u{0}del\u{7F}", ""),
+        (Form::Raw(2), "a\"#", "_0"),
     ];
     cases.iter().map(|&(form, body, suffix)| literal(form, body, suffix)).collect()
 }
@@ -355,4 +369,40 @@ fn decoding_agrees_with_the_compiler() {
     assert!(expanded.status.success(), "zendal-expand failed:\n{}", String::from_utf8_lossy(&expanded.stderr));
     let expanded = String::from_utf8(expanded.stdout).expect("zendal-expand prints UTF-8");
     expect_success(&literals, "string_literal_oracle_expanded", &expanded);
+}
+
+/// Literals the compiler reports and still hands to the macro: each must be
+/// refused by the macro too, with an error of its own over the literal, and
+/// never expanded or panicked on. Three kinds the macro still takes are left
+/// out (a character beyond ASCII in a byte string, a bare CR in a raw string,
+/// a backslash before a bare CR), as fuzz/string_literal_fuzz.cpp leaves them
+/// out, until the decoder refuses them.
+#[test]
+fn literals_the_compiler_reports_are_refused() {
+    let literals = [
+        r#""\q""#, r#""\a""#, r#""\ ""#, r#""\8""#, r#""\N""#, r#""\U{41}""#, r#""\x4g""#, r#""\xg4""#, r#""\x""#,
+        r#""\x80""#, r#""\xFF""#, r#""\u{}""#, r#""\u41""#, r#""\u{110000}""#, r#""\u{1234567}""#,
+        r#""\u{10_FFFF_0}""#, r#""\u{_41}""#, r#""\u{4g}""#, r#""\u{41 ""#, r#""\u{D800}""#, r#""\u{dfff}""#,
+        r#""\u{00DB_FF}""#, "\"x\rx\"", r#"b"\u{41}""#, r#"b"\u{0}""#, r#"b"\q""#, "b\"a\rb\"",
+    ];
+    let mut source = String::from("use zendal::macros::*;\nfn main() {\n");
+    for literal in &literals {
+        source += &format!("    let _ = format_description!({literal});\n");
+    }
+    source += "}\n";
+    let dir = scratch_crate("reported_literals", &source);
+    let built = support::build(&dir);
+    assert!(!built.stderr.contains("panicked"), "{}", built.stderr);
+    let ours = ["invalid escape in string literal", "bare carriage return in string literal"];
+    for (index, literal) in literals.iter().enumerate() {
+        let messages: Vec<&str> =
+            built.diagnostics.iter().filter(|d| d.line == index + 3).map(|d| d.message.as_str()).collect();
+        let refused = messages.iter().filter(|m| ours.contains(m)).count();
+        assert!(
+            refused == 1 && messages.len() >= 2,
+            "{}: the compiler's error and exactly one of the macro's expected, got {messages:?}",
+            literal.escape_debug()
+        );
+    }
+    let _ = std::fs::remove_dir_all(dir);
 }
