@@ -26,13 +26,9 @@
 // the decoder's must be the same, and when both accept, so must the values;
 // a literal of another kind must be no string literal to the decoder.
 //
-// Three kinds of reported literal that the decoder still takes are left out
-// of the comparison of verdicts: see `decoder_known_to_take`.
-//
 // The input: a byte choosing the form (and for raw strings the number of
 // `#`, and how the literal ends), then one operation per piece of the value;
 // see `Writer`.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -334,26 +330,6 @@ bool lexes_with_error(const std::string& text) {
   return proc_macro::lex(map).error.has_value();
 }
 
-// Three kinds of literal that the compiler reports and still hands over are
-// taken by the decoder: a character beyond ASCII in a byte string (`b"é"`,
-// `br"é"`), a bare CR in a raw string (`r"a<CR>b"`), and a backslash before
-// a bare CR in a quoted string (`"a\<CR>b"`, read as a line continuation;
-// the compiler reads CR LF as LF before it lexes, so a CR after a backslash
-// is an unknown escape). They are left out of the comparison of verdicts
-// until the decoder refuses them as it refuses a bad escape; nothing else is.
-bool decoder_known_to_take(std::string_view text) {
-  const bool non_ascii =
-      std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (text.starts_with('b') && non_ascii) return true;
-  if (text.starts_with('r') || text.starts_with("br")) return text.find('\r') != std::string_view::npos;
-  for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '\\') continue;
-    if (text[i + 1] == '\r' && (i + 2 == text.size() || text[i + 2] != '\n')) return true;
-    ++i;  // the escaped character
-  }
-  return false;
-}
-
 // A literal written from a value, as it was meant: one literal, that value.
 void check_valid(const Writer& writer, Form form, const std::string& text) {
   proc_macro::SourceMap map("literal.rs", text);
@@ -385,8 +361,7 @@ void check_invalid(const Writer& writer, const std::string& text) {
     return;
   }
   if (!lexes_with_error(text)) zendal_fuzz::fail("the source lexer reports nothing in a literal written wrong", text);
-  if (zendal_macros::string_literal::parse(proc_macro::Literal::from_source(text, proc_macro::Span::call_site())) &&
-      !decoder_known_to_take(text)) {
+  if (zendal_macros::string_literal::parse(proc_macro::Literal::from_source(text, proc_macro::Span::call_site()))) {
     zendal_fuzz::fail("the decoder takes a literal that the compiler reports", text);
   }
 }
@@ -401,7 +376,7 @@ void check_raw_text(std::span<const std::uint8_t> data) {
   if (one_string_literal(text)) {
     auto decoded =
         zendal_macros::string_literal::parse(proc_macro::Literal::from_source(text, proc_macro::Span::call_site()));
-    if (lexed.has_value() != decoded.ok() && !decoder_known_to_take(text)) {
+    if (lexed.has_value() != decoded.ok()) {
       zendal_fuzz::fail(lexed ? "the decoder refuses a literal the source lexer takes"
                               : "the decoder takes a literal the source lexer reports",
                         text);

@@ -17,11 +17,13 @@ constexpr std::uint8_t byte(std::string_view s, std::size_t i) noexcept {
   return i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0;
 }
 
-// The compiler reports a malformed escape or a bare carriage return and goes
-// on compiling, handing the literal over as written, so these are the user's
-// errors (after the compiler's own), not internal ones.
+// The compiler reports a malformed escape, a bare carriage return or a byte
+// string beyond ASCII and goes on compiling, handing the literal over as
+// written, so these are the user's errors (after the compiler's own), not
+// internal ones.
 constexpr std::string_view invalid_escape = "invalid escape in string literal";
 constexpr std::string_view bare_carriage_return = "bare carriage return in string literal";
+constexpr std::string_view non_ascii_byte = "character beyond ASCII in byte string literal";
 
 // A decoded value, or the message saying why the text has none.
 template <class T>
@@ -85,6 +87,7 @@ Decoded<std::vector<std::uint8_t>> parse_cooked(std::string_view s, Form form) {
       continue;
     }
     if (first != '\\') {
+      if (form == Form::ByteStr && first > 0x7F) return non_ascii_byte;
       out.push_back(first);
       s.remove_prefix(1);
       continue;
@@ -93,8 +96,10 @@ Decoded<std::vector<std::uint8_t>> parse_cooked(std::string_view s, Form form) {
     const std::uint8_t escape = byte(s, 1);
     s.remove_prefix(2);
     switch (escape) {
-      case '\n':
-      case '\r':  // a line continuation
+      case '\r':  // CR LF, as LF; a CR alone is no line break to the compiler
+        if (byte(s, 0) != '\n') return invalid_escape;
+        [[fallthrough]];
+      case '\n':  // a line continuation
         while (!s.empty() && is_continuation_whitespace(byte(s, 0))) s.remove_prefix(1);
         break;
       case '"': out.push_back('"'); break;
@@ -138,8 +143,10 @@ Decoded<std::vector<std::uint8_t>> parse_lit_byte_str_cooked(std::string_view te
 }
 
 // '#'* '"' bytes '"' '#'* suffix?, the value ending before the last quote. The
-// compiler hands over no raw string without its quotes.
-Decoded<std::vector<std::uint8_t>> parse_lit_str_raw(std::string_view text) {
+// compiler hands over no raw string without its quotes. A raw string has no
+// escapes, so the only bytes to refuse are a bare CR and, in a byte string,
+// any beyond ASCII.
+Decoded<std::vector<std::uint8_t>> parse_lit_str_raw(std::string_view text, Form form) {
   const std::size_t hashes = text.find_first_not_of('#');
   const std::size_t close = text.rfind('"');
   if (hashes == std::string_view::npos || byte(text, hashes) != '"' || close == std::string_view::npos ||
@@ -147,6 +154,10 @@ Decoded<std::vector<std::uint8_t>> parse_lit_str_raw(std::string_view text) {
     unreachable("invalid raw string literal");
   }
   const std::string_view value = text.substr(hashes + 1, close - hashes - 1);
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\r' && byte(value, i + 1) != '\n') return bare_carriage_return;
+    if (form == Form::ByteStr && byte(value, i) > 0x7F) return non_ascii_byte;
+  }
   return std::vector<std::uint8_t>(value.begin(), value.end());
 }
 
@@ -154,8 +165,8 @@ Decoded<std::vector<std::uint8_t>> parse_lit_str_raw(std::string_view text) {
 std::optional<Decoded<std::vector<std::uint8_t>>> value_of(std::string_view text) {
   if (byte(text, 0) == '"') return parse_lit_str_cooked(text.substr(1));
   if (byte(text, 0) == 'b' && byte(text, 1) == '"') return parse_lit_byte_str_cooked(text.substr(2));
-  if (byte(text, 0) == 'r') return parse_lit_str_raw(text.substr(1));
-  if (byte(text, 0) == 'b' && byte(text, 1) == 'r') return parse_lit_str_raw(text.substr(2));
+  if (byte(text, 0) == 'r') return parse_lit_str_raw(text.substr(1), Form::Str);
+  if (byte(text, 0) == 'b' && byte(text, 1) == 'r') return parse_lit_str_raw(text.substr(2), Form::ByteStr);
   return std::nullopt;
 }
 

@@ -83,7 +83,6 @@ TEST(StringLiteral, OtherLiteralsAreNotStrings) {
   }
 }
 
-// The compiler's lexer never hands these over.
 // The compiler reports these and still hands the literal over, so each is
 // an error of the macro's over the literal, never an internal one.
 TEST(StringLiteral, MalformedEscapesAreErrors) {
@@ -101,6 +100,11 @@ TEST(StringLiteral, MalformedEscapesAreErrors) {
       {R"("\u41")", "invalid escape in string literal"},
       {"\"\\", "invalid escape in string literal"},
       {"\"a\rb\"", "bare carriage return in string literal"},
+      {"\"a\\\rb\"", "invalid escape in string literal"},  // a CR alone continues no line
+      {"r\"a\rb\"", "bare carriage return in string literal"},
+      {"br#\"a\rb\"#", "bare carriage return in string literal"},
+      {"b\"\xC3\xA9\"", "character beyond ASCII in byte string literal"},
+      {"br\"\xC3\xA9\"", "character beyond ASCII in byte string literal"},
   };
   for (const auto& [source, message] : cases) {
     const auto decoded = decode(source);

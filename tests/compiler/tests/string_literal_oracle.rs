@@ -373,10 +373,7 @@ fn decoding_agrees_with_the_compiler() {
 
 /// Literals the compiler reports and still hands to the macro: each must be
 /// refused by the macro too, with an error of its own over the literal, and
-/// never expanded or panicked on. Three kinds the macro still takes are left
-/// out (a character beyond ASCII in a byte string, a bare CR in a raw string,
-/// a backslash before a bare CR), as fuzz/string_literal_fuzz.cpp leaves them
-/// out, until the decoder refuses them.
+/// never expanded or panicked on.
 #[test]
 fn literals_the_compiler_reports_are_refused() {
     let literals = [
@@ -384,6 +381,8 @@ fn literals_the_compiler_reports_are_refused() {
         r#""\x80""#, r#""\xFF""#, r#""\u{}""#, r#""\u41""#, r#""\u{110000}""#, r#""\u{1234567}""#,
         r#""\u{10_FFFF_0}""#, r#""\u{_41}""#, r#""\u{4g}""#, r#""\u{41 ""#, r#""\u{D800}""#, r#""\u{dfff}""#,
         r#""\u{00DB_FF}""#, "\"x\rx\"", r#"b"\u{41}""#, r#"b"\u{0}""#, r#"b"\q""#, "b\"a\rb\"",
+        // A CR alone after a backslash, a bare CR in a raw string, beyond ASCII in a byte string.
+        "\"a\\\rb\"", "r\"a\rb\"", "br#\"a\rb\"#", "b\"\u{e9}\"", "br\"\u{e9}\"",
     ];
     let mut source = String::from("use zendal::macros::*;\nfn main() {\n");
     for literal in &literals {
@@ -393,7 +392,11 @@ fn literals_the_compiler_reports_are_refused() {
     let dir = scratch_crate("reported_literals", &source);
     let built = support::build(&dir);
     assert!(!built.stderr.contains("panicked"), "{}", built.stderr);
-    let ours = ["invalid escape in string literal", "bare carriage return in string literal"];
+    let ours = [
+        "invalid escape in string literal",
+        "bare carriage return in string literal",
+        "character beyond ASCII in byte string literal",
+    ];
     for (index, literal) in literals.iter().enumerate() {
         let messages: Vec<&str> =
             built.diagnostics.iter().filter(|d| d.line == index + 3).map(|d| d.message.as_str()).collect();
