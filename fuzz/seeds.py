@@ -204,6 +204,22 @@ def shaped_literal_inputs(rng):
 
 # --- the wire format (proc_macro/wire.hpp) --------------------------------------------
 
+def boundary_values():
+    # The wire's numbers, read from the header that declares them once (its
+    # `inline constexpr TYPE NAME = VALUE;` lines), so the seeds follow it.
+    values = {}
+    with open(os.path.join(HERE, "..", "proc_macro", "boundary.hpp"), encoding="utf-8") as header:
+        for line in header:
+            match = re.match(r'\s*inline constexpr (?:std::\w+|char) (\w+)(?:\[\])? = ("?)([^";]*)\2;', line)
+            if match:
+                name, quoted, value = match.groups()
+                values[name] = value.encode() if quoted else int(value, 0)
+    return values
+
+
+WIRE = boundary_values()
+
+
 def wire_text(text):
     data = text.encode()
     return struct.pack("<I", len(data)) + data
@@ -215,7 +231,7 @@ def wire_stream(body):
     # group, written here between ⟦ and ⟧ (how the compiler hands over a
     # `literal` fragment of a macro_rules! macro), with its trees.
     levels = [[0, bytearray()]]  # count and trees of the top level and each open invisible group
-    spans = 2
+    spans = WIRE["span_first_index"]
     depth = 0
     group_start = 0
     for kind, text, start, end in located_tokens(body):
@@ -227,8 +243,9 @@ def wire_stream(body):
                 group_start = start
             if depth == 0 and kind == "close":
                 count_and_out[0] += 1
-                out += bytes([0, {"(": 0, "{": 1, "[": 2}[body[group_start]]]) + struct.pack("<I", spans)
-                out += bytes([1]) + wire_text(body[group_start:end]) + struct.pack("<I", 0)
+                delimiter = {"(": "parenthesis", "{": "brace", "[": "bracket"}[body[group_start]]
+                out += bytes([WIRE["tag_group"], WIRE["delimiter_" + delimiter]]) + struct.pack("<I", spans)
+                out += bytes([WIRE["group_text_present"]]) + wire_text(body[group_start:end]) + struct.pack("<I", 0)
                 spans += 1
             continue
         if depth > 0:
@@ -239,19 +256,20 @@ def wire_stream(body):
         if text == "⟧":
             count, trees = levels.pop()
             levels[-1][0] += 1
-            levels[-1][1] += bytes([0, 3]) + struct.pack("<I", spans) + bytes([0]) + struct.pack("<I", count) + trees
+            levels[-1][1] += (bytes([WIRE["tag_group"], WIRE["delimiter_none"]]) + struct.pack("<I", spans)
+                              + bytes([WIRE["group_text_absent"]]) + struct.pack("<I", count) + trees)
             spans += 1
             continue
         count_and_out[0] += 1
         if kind == "ident":
-            out += bytes([1]) + struct.pack("<I", spans) + wire_text(text)
+            out += bytes([WIRE["tag_ident"]]) + struct.pack("<I", spans) + wire_text(text)
         elif kind in ("num", "str", "chr"):
-            out += bytes([3]) + struct.pack("<I", spans) + bytes([1]) + wire_text(text)
+            out += bytes([WIRE["tag_literal"]]) + struct.pack("<I", spans) + bytes([WIRE["literal_other"]]) + wire_text(text)
         else:
-            out += bytes([2]) + struct.pack("<I", spans) + bytes([ord(text), 1])
+            out += bytes([WIRE["tag_punct"]]) + struct.pack("<I", spans) + bytes([ord(text), WIRE["spacing_alone"]])
         spans += 1
     count, trees = levels[0]
-    return b"ZMW\x02" + struct.pack("<I", count) + bytes(trees)
+    return WIRE["wire_magic"] + bytes([WIRE["wire_version"]]) + struct.pack("<I", count) + bytes(trees)
 
 
 def wire_input(macro, body):
