@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "bridge/c_abi.hpp"
-#include "proc_macro/source_lexer.hpp"
 #include "proc_macro/wire.hpp"
+#include "source/lexer.hpp"
 #include "tools/expand.hpp"
 
 namespace {
 
 // The wire bytes of an invocation's input, lexed from source text.
 std::vector<std::uint8_t> input_of(const std::string& invocation) {
-  proc_macro::SourceMap map("bench.rs", invocation);
-  proc_macro::LexResult lexed = proc_macro::lex(map);
+  source::SourceMap map("bench.rs", invocation);
+  source::LexResult lexed = source::lex(map);
   auto invocations = zendal_macros::tools::find_invocations(lexed.stream, map);
   return proc_macro::wire::encode(invocations.at(0).input);
 }

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "proc_macro/wire.hpp"
-#include "src/error.hpp"
+#include "src/foundation/error.hpp"
 #include "src/lib.hpp"
 
 namespace {

@@ -549,9 +549,10 @@ impl Library {
     pub(crate) fn from_lists(name: &str, root: PathBuf, unit_lists: &[&str], inputs: &[&str]) -> Library {
         let mut units = Vec::new();
         let mut watched: Vec<PathBuf> = inputs.iter().map(PathBuf::from).collect();
+        let sources_in = |folder: &str| sources_in(&root, folder);
         for list in unit_lists {
             let text = std::fs::read_to_string(root.join(list)).unwrap_or_else(|e| fail(&format!("cannot read {list}: {e}")));
-            units.extend(read_units(&text).unwrap_or_else(|e| fail(&format!("{list}: {e}"))));
+            units.extend(read_units(&text, &sources_in).unwrap_or_else(|e| fail(&format!("{list}: {e}"))));
             watched.push(PathBuf::from(list));
         }
         Library { name: name.to_string(), root, units, inputs: watched }
@@ -560,8 +561,12 @@ impl Library {
 
 /// Reads unity units from `manifest`: a `[name]` line starts a unit, every
 /// other non-empty line not starting with `#` is a source path relative to
-/// the library's root.
-pub(crate) fn read_units(manifest: &str) -> Result<Vec<Unit>, String> {
+/// the library's root, or a folder (ending in `/`) standing for every `.cpp`
+/// file directly in it, as `sources_in` lists them. No source is in two units.
+pub(crate) fn read_units(
+    manifest: &str,
+    sources_in: &dyn Fn(&str) -> Result<Vec<PathBuf>, String>,
+) -> Result<Vec<Unit>, String> {
     let mut units: Vec<Unit> = Vec::new();
     for line in manifest.lines().map(str::trim).filter(|l| !l.is_empty() && !l.starts_with('#')) {
         if let Some(name) = line.strip_prefix('[').and_then(|l| l.strip_suffix(']')) {
@@ -569,16 +574,38 @@ pub(crate) fn read_units(manifest: &str) -> Result<Vec<Unit>, String> {
                 return Err(format!("[{}] names no source", empty.name));
             }
             units.push(Unit { name: name.to_string(), sources: Vec::new() });
-        } else if let Some(unit) = units.last_mut() {
-            unit.sources.push(PathBuf::from(line));
-        } else {
-            return Err(format!("`{line}` comes before any [unit]"));
+            continue;
+        }
+        let Some(unit) = units.last_mut() else { return Err(format!("`{line}` comes before any [unit]")) };
+        let sources = if line.ends_with('/') { sources_in(line)? } else { vec![PathBuf::from(line)] };
+        unit.sources.extend(sources);
+    }
+    if let Some(empty) = units.last().filter(|unit| unit.sources.is_empty()) {
+        return Err(format!("[{}] names no source", empty.name));
+    }
+    let mut seen = std::collections::BTreeSet::new();
+    for source in units.iter().flat_map(|unit| &unit.sources) {
+        if !seen.insert(source) {
+            return Err(format!("{} is in two units", source.display()));
         }
     }
-    match units.last() {
-        Some(empty) if empty.sources.is_empty() => Err(format!("[{}] names no source", empty.name)),
-        _ => Ok(units),
+    Ok(units)
+}
+
+/// Every `.cpp` file directly in `folder` (relative to `root`), relative to
+/// `root`, in the order of their names: a unit names each folder it takes.
+pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, String> {
+    let entries = std::fs::read_dir(root.join(folder)).map_err(|e| format!("cannot list {folder}: {e}"))?;
+    let mut found = Vec::new();
+    for entry in entries {
+        let name = entry.map_err(|e| format!("cannot list {folder}: {e}"))?.file_name().to_string_lossy().into_owned();
+        // Forward slashes, the same on every host, so the command lines are too.
+        if name.ends_with(".cpp") && root.join(folder).join(&name).is_file() {
+            found.push(PathBuf::from(format!("{folder}{name}")));
+        }
     }
+    found.sort();
+    Ok(found)
 }
 
 /// The variables whose change builds the library again: every form of the

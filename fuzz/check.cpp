@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "bridge/c_abi.hpp"
-#include "proc_macro/source_lexer.hpp"
-#include "proc_macro/source_map.hpp"
 #include "proc_macro/utf8.hpp"
 #include "proc_macro/wire.hpp"
-#include "src/string_literal.hpp"
+#include "source/lexer.hpp"
+#include "source/printer.hpp"
+#include "source/source_map.hpp"
+#include "src/foundation/string_literal.hpp"
 
 namespace zendal_fuzz {
 
@@ -54,14 +55,14 @@ CompileError check_compile_error(const TokenStream& expansion) {
       !is_punct(t[3], ':', Spacing::Joint) || !is_punct(t[4], ':', Spacing::Alone) ||
       !is_ident(t[5], "compile_error") || !is_punct(t[6], '!', Spacing::Alone) || arguments == nullptr ||
       arguments->delimiter() != Delimiter::Parenthesis || arguments->stream().size() != 1) {
-    fail("an expansion of eight trees that is not `::core::compile_error!(...)`", expansion.to_string());
+    fail("an expansion of eight trees that is not `::core::compile_error!(...)`", source::to_string(expansion));
   }
   for (std::size_t i = 1; i < 7; ++i) {
-    if (t[i].span() != t[0].span()) fail("compile_error! path and `!` at different spans", expansion.to_string());
+    if (t[i].span() != t[0].span()) fail("compile_error! path and `!` at different spans", source::to_string(expansion));
   }
   const proc_macro::Literal* literal = arguments->stream().trees()[0].as_literal();
   if (literal == nullptr || !literal->to_string().starts_with('"') || literal->span() != arguments->span()) {
-    fail("compile_error! without a plain string literal at the group's span", expansion.to_string());
+    fail("compile_error! without a plain string literal at the group's span", source::to_string(expansion));
   }
   auto message = zendal_macros::string_literal::parse(*literal);
   if (!message) fail("compile_error! message does not decode", literal->to_string());
@@ -141,7 +142,7 @@ const std::vector<std::int64_t>& constructor_arguments(const FoundCall& found, s
                                                        const TokenStream& expansion) {
   if (!found.call.integers || found.call.integers->size() != count) {
     fail("emitted call arguments that are not integers each followed by `,`",
-         found.call.path + found.arguments->to_string() + "\n" + expansion.to_string());
+         found.call.path + source::to_string(*found.arguments) + "\n" + source::to_string(expansion));
   }
   return *found.call.integers;
 }
@@ -149,7 +150,7 @@ const std::vector<std::int64_t>& constructor_arguments(const FoundCall& found, s
 // Finds every constructor call in the tree and checks its values.
 Counts check_values(const TokenStream& expansion) {
   Counts counts;
-  auto out_of_range = [&](std::string_view what) { fail(what, expansion.to_string()); };
+  auto out_of_range = [&](std::string_view what) { fail(what, source::to_string(expansion)); };
   for (const FoundCall& found : find_calls(expansion)) {
     const std::string_view path = found.call.path;
     if (path.ends_with("__from_ordinal_date_unchecked")) {
@@ -193,7 +194,7 @@ void check_const_block(std::string_view macro, const TokenStream& expansion) {
   const auto t = expansion.trees();
   const Group* body = t.size() == 2 ? t[1].as_group() : nullptr;
   if (!is_ident(t[0], "const") || body == nullptr || body->delimiter() != Delimiter::Brace) {
-    fail("expansion is neither compile_error! nor a const block", expansion.to_string());
+    fail("expansion is neither compile_error! nor a const block", source::to_string(expansion));
   }
   const Counts counts = check_values(expansion);
   struct Expected {
@@ -207,7 +208,7 @@ void check_const_block(std::string_view macro, const TokenStream& expansion) {
     if (e.macro != macro) continue;
     if (counts.dates != e.dates || counts.times != e.times || counts.offsets < e.min_offsets ||
         counts.offsets > e.max_offsets || (macro != "format_description" && counts.counts != 0)) {
-      fail("const block with the wrong constructor calls for " + std::string(macro), expansion.to_string());
+      fail("const block with the wrong constructor calls for " + std::string(macro), source::to_string(expansion));
     }
     return;
   }
@@ -255,7 +256,7 @@ std::vector<FlatToken> flatten(const TokenStream& stream) {
       }
       out.push_back({Kind::Literal, std::string(text)});
     } else {
-      out.push_back({Kind::Ident, tree.to_string()});
+      out.push_back({Kind::Ident, tree.as_ident()->to_string()});
     }
   }
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -266,16 +267,16 @@ std::vector<FlatToken> flatten(const TokenStream& stream) {
 
 // The trees that `text` lexes to as source text, or nothing when it does not lex.
 std::optional<TokenStream> lex_text(std::string_view text) {
-  proc_macro::SourceMap map("text.rs", std::string(text));
-  proc_macro::LexResult lexed = proc_macro::lex(map);
+  source::SourceMap map("text.rs", std::string(text));
+  source::LexResult lexed = source::lex(map);
   if (lexed.error) return std::nullopt;
   return std::move(lexed.stream);
 }
 
 void check_reads_back(const TokenStream& expansion) {
-  const std::string text = expansion.to_string();
-  proc_macro::SourceMap map("expansion.rs", text);
-  const proc_macro::LexResult lexed = proc_macro::lex(map);
+  const std::string text = source::to_string(expansion);
+  source::SourceMap map("expansion.rs", text);
+  const source::LexResult lexed = source::lex(map);
   if (lexed.error) fail("printed expansion does not lex: " + lexed.error->message, text);
   if (flatten(lexed.stream) != flatten(expansion)) fail("printed expansion lexes to other tokens", text);
 }
@@ -416,7 +417,7 @@ void record_expansion(std::string_view macro, const TokenStream& expansion) {
     line += error->start == error->end ? " at " + span_name(error->start)
                                        : " from " + span_name(error->start) + " to " + span_name(error->end);
   } else {
-    line += expansion.to_string();
+    line += source::to_string(expansion);
   }
   *the_record().out += line + "\n";
 }
@@ -429,7 +430,7 @@ void check_expansion(std::string_view macro, const TokenStream& expansion) {
   } else if (expansion.size() == 2) {
     check_const_block(macro, expansion);
   } else {
-    fail("expansion is neither compile_error! nor a const block", expansion.to_string());
+    fail("expansion is neither compile_error! nor a const block", source::to_string(expansion));
   }
   check_reads_back(expansion);
   if (recording()) record_expansion(macro, expansion);
@@ -437,7 +438,7 @@ void check_expansion(std::string_view macro, const TokenStream& expansion) {
 
 void check_same(const TokenStream& first, const TokenStream& second) {
   if (proc_macro::wire::encode(first) != proc_macro::wire::encode(second)) {
-    fail("the same input expanded twice gave different output", first.to_string() + "\n---\n" + second.to_string());
+    fail("the same input expanded twice gave different output", source::to_string(first) + "\n---\n" + source::to_string(second));
   }
 }
 
@@ -512,7 +513,7 @@ void record(std::string_view line, const TokenStream* input) {
     for (const TokenTree& tree : trees) {
       const Group* group = tree.as_group();
       const std::string* text = group != nullptr ? group->source_text() : nullptr;
-      record.names.emplace_back(tree.span(), text != nullptr ? *text : tree.to_string());
+      record.names.emplace_back(tree.span(), text != nullptr ? *text : source::to_string(tree));
       if (group != nullptr) stack.push_back(group->stream().trees());
     }
   }

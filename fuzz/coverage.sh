@@ -31,16 +31,16 @@ mkdir -p "$report"
 sources=()
 for file in src/*.cpp src/format_description/*.cpp src/format_description/emitted/*.cpp proc_macro/*.cpp \
             bridge/c_abi.cpp tools/expand.cpp; do
-  [[ $file == proc_macro/unicode_tables.cpp ]] || sources+=("$file")
+  [[ $file == source/unicode_tables.cpp ]] || sources+=("$file")
 done
 
 # The files each target is aimed at.
 declare -A aimed=(
-  [source]="proc_macro/source_lexer.cpp proc_macro/printer.cpp tools/expand.cpp"
-  [description]="$(echo src/format_description/*.cpp src/format_description/emitted/*.cpp src/format_description_macro.cpp)"
-  [literal]="src/date.cpp src/time.cpp src/offset.cpp src/datetime.cpp src/utc_datetime.cpp src/consume.cpp src/cursor.cpp"
+  [source]="source/lexer.cpp source/printer.cpp tools/expand.cpp"
+  [description]="$(echo src/format_description/*.cpp src/format_description/emitted/*.cpp src/macros/format_description.cpp)"
+  [literal]="src/macros/date.cpp src/macros/time.cpp src/macros/offset.cpp src/macros/datetime.cpp src/macros/utc_datetime.cpp src/foundation/consume.cpp src/foundation/cursor.cpp"
   [wire]="proc_macro/wire.cpp bridge/c_abi.cpp"
-  [string_literal]="src/string_literal.cpp proc_macro/literal.cpp"
+  [string_literal]="src/foundation/string_literal.cpp proc_macro/literal.cpp"
 )
 
 # "covered/all lines (percent)" of the files given after `--`, for the profile and binaries given before.

@@ -32,8 +32,9 @@
 #include "fuzz/description_oracle.hpp"
 #include "proc_macro/utf8.hpp"
 #include "proc_macro/wire.hpp"
+#include "source/printer.hpp"
+#include "src/foundation/to_tokens.hpp"
 #include "src/lib.hpp"
-#include "src/to_tokens.hpp"
 
 namespace {
 
@@ -102,8 +103,8 @@ Literal description_literal(const std::string& text, unsigned form) {
 // Two readings that must give the same expansion, spans and all.
 void check_alike(const TokenStream& first, const TokenStream& second, std::string_view what, std::string_view text) {
   if (proc_macro::wire::encode(first) != proc_macro::wire::encode(second)) {
-    zendal_fuzz::fail(what, "description: " + oracle::shown(text) + "\n" + first.to_string() + "\n---\n" +
-                                second.to_string());
+    zendal_fuzz::fail(what, "description: " + oracle::shown(text) + "\n" + source::to_string(first) + "\n---\n" +
+                                source::to_string(second));
   }
 }
 

@@ -37,6 +37,7 @@
 #include "fuzz/check.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "proc_macro/utf8.hpp"
+#include "source/printer.hpp"
 
 namespace zendal_fuzz::description {
 
@@ -212,7 +213,7 @@ inline void append_canonical(const TokenStream& stream, std::string& out, std::s
   for (const proc_macro::TokenTree& tree : stream) {
     const bool is_ident = tree.as_ident() != nullptr;
     const Span want = is_ident ? Span::mixed_site() : Span::call_site();
-    if (tree.span() != want && wrong_span.empty()) wrong_span = tree.to_string();
+    if (tree.span() != want && wrong_span.empty()) wrong_span = source::to_string(tree);
     if (const proc_macro::Group* group = tree.as_group()) {
       static constexpr std::string_view open[] = {"( ", "{ ", "[ ", "« "};
       static constexpr std::string_view close[] = {") ", "} ", "] ", "» "};
@@ -224,7 +225,7 @@ inline void append_canonical(const TokenStream& stream, std::string& out, std::s
       out += punct->as_char();
       if (punct->spacing() == Spacing::Alone) out += ' ';
     } else {
-      out += tree.to_string();
+      out += source::to_string(tree);
       out += ' ';
     }
   }
@@ -715,7 +716,7 @@ inline void check_outcome(const TokenStream& expansion, const Expected& expected
       "version " + std::to_string(static_cast<int>(version)) + ", description: " + shown(text) + "\n";
   const bool is_error = expansion.size() == 8;  // check_expansion has made sure it is one or the other
   if (expected.kind == Expected::Kind::Table) {
-    if (is_error) fail("a valid description is rejected", context + "got " + expansion.to_string());
+    if (is_error) fail("a valid description is rejected", context + "got " + source::to_string(expansion));
     std::string actual;
     std::string wrong_span;
     append_canonical(expansion, actual, wrong_span);
@@ -728,12 +729,12 @@ inline void check_outcome(const TokenStream& expansion, const Expected& expected
   if (!is_error) fail("an invalid description is accepted", context + "expected an error: " + expected.text);
   const proc_macro::Group& message = *expansion.trees()[7].as_group();
   if (message.span().location() != literal_span || expansion.trees()[0].span().location() != literal_span) {
-    fail("a description's error is not over its string literal", context + expansion.to_string());
+    fail("a description's error is not over its string literal", context + source::to_string(expansion));
   }
   if (expected.kind == Expected::Kind::Error &&
-      message.stream().trees()[0].to_string() != proc_macro::Literal::string(expected.text).to_string()) {
+      source::to_string(message.stream().trees()[0]) != proc_macro::Literal::string(expected.text).to_string()) {
     fail("a description rejected with another message",
-         context + "expected " + expected.text + "\nactual   " + message.stream().to_string());
+         context + "expected " + expected.text + "\nactual   " + source::to_string(message.stream()));
   }
 }
 

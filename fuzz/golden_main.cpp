@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
-#include "proc_macro/source_lexer.hpp"
-#include "proc_macro/source_map.hpp"
+#include "source/lexer.hpp"
+#include "source/source_map.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
     const std::string seed = read_file(file);
     // A Rust file's tokens name the spans its errors point at, as the target
     // lexes the same text into the same spans.
-    proc_macro::SourceMap map(file.filename().string(), seed);
-    const proc_macro::LexResult lexed = proc_macro::lex(map);
+    source::SourceMap map(file.filename().string(), seed);
+    const source::LexResult lexed = source::lex(map);
     zendal_fuzz::record("== " + file.filename().string() + shown(seed, show), show == "text" ? &lexed.stream : nullptr);
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(seed.data()), seed.size());
   }

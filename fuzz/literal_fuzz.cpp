@@ -36,6 +36,7 @@
 
 #include "fuzz/check.hpp"
 #include "fuzz/literal_oracle.hpp"
+#include "source/printer.hpp"
 #include "src/lib.hpp"
 
 namespace {
@@ -399,7 +400,7 @@ class Builder {
     // that the macros see: at the top level or inside invisible groups only.
     const bool seen = std::all_of(frames_.begin() + 1, frames_.end(),
                                   [](const Frame& open) { return open.delimiter == Delimiter::None; });
-    if (frame.delimiter != Delimiter::None && seen) group.set_source_text(group.to_string());
+    if (frame.delimiter != Delimiter::None && seen) group.set_source_text(source::to_string(group));
     frames_.back().stream.push(std::move(group));
   }
 
@@ -450,7 +451,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool whole = data[0] >= 128;
   Builder builder(std::span(data + 1, size - 1));
   const TokenStream input = builder.build(whole ? std::optional(macro) : std::nullopt);
-  auto shown = [&] { return std::string(macro) + "!(" + input.to_string() + ")"; };
+  auto shown = [&] { return std::string(macro) + "!(" + source::to_string(input) + ")"; };
   if (std::getenv("ZENDAL_FUZZ_SHOW") != nullptr) std::cerr << shown() << "\n";
   if (const std::optional<std::string> why = zendal_fuzz::not_from_compiler(input)) {
     zendal_fuzz::fail("an input the compiler cannot hand over: " + *why, shown());

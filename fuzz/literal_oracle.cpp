@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
+#include "source/printer.hpp"
 
 namespace zendal_fuzz {
 
@@ -253,7 +254,7 @@ struct Failure {
 std::string text_of(const TokenTree& tree) {
   const Group* group = tree.as_group();
   if (group != nullptr && group->source_text() != nullptr) return *group->source_text();
-  return tree.to_string();
+  return source::to_string(tree);
 }
 
 Failure unexpected(const TokenTree& tree) { return {"unexpected token: " + text_of(tree), tree.span(), tree.span()}; }
@@ -525,7 +526,7 @@ void check_literal_oracle(std::string_view macro, const TokenStream& input, cons
   const std::optional<CompileError> error = compile_error(expansion);
   const std::string got = error ? show(Failure{error->message, error->start, error->end}) : describe(calls(expansion));
   auto differ = [&](std::string_view what) {
-    fail(what, std::string(macro) + "!(" + input.to_string() + ")\nexpected: " + (value ? *value : show(*failure)) +
+    fail(what, std::string(macro) + "!(" + source::to_string(input) + ")\nexpected: " + (value ? *value : show(*failure)) +
                    "\ngot:      " + got);
   };
   if (value && error) differ("a valid input rejected");

@@ -16,15 +16,15 @@ namespace {
 
 using zendal_macros::tools::Outcome;
 
-bool within(proc_macro::ByteRange inner, proc_macro::ByteRange outer) {
+bool within(source::ByteRange inner, source::ByteRange outer) {
   return inner.begin >= outer.begin && inner.end <= outer.end && inner.begin <= inner.end;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  proc_macro::SourceMap map("fuzz.rs", std::string(reinterpret_cast<const char*>(data), size));
-  proc_macro::LexResult lexed = proc_macro::lex(map);
+  source::SourceMap map("fuzz.rs", std::string(reinterpret_cast<const char*>(data), size));
+  source::LexResult lexed = source::lex(map);
   if (lexed.error) return 0;
   for (const auto& invocation : zendal_macros::tools::find_invocations(lexed.stream, map)) {
     const Outcome outcome = zendal_macros::tools::run(invocation, map);

@@ -39,9 +39,9 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
-#include "proc_macro/source_lexer.hpp"
 #include "proc_macro/utf8.hpp"
-#include "src/string_literal.hpp"
+#include "source/lexer.hpp"
+#include "src/foundation/string_literal.hpp"
 
 namespace {
 
@@ -319,21 +319,21 @@ std::string normalized(std::string_view text) {
 // The one literal that the source lexer reads from `text`, if it reads one
 // and reports nothing.
 std::optional<proc_macro::Literal> lexed_literal(const std::string& text) {
-  proc_macro::SourceMap map("literal.rs", text);
-  const proc_macro::LexResult lexed = proc_macro::lex(map);
+  source::SourceMap map("literal.rs", text);
+  const source::LexResult lexed = source::lex(map);
   if (lexed.error || lexed.stream.size() != 1 || lexed.stream.trees()[0].as_literal() == nullptr) return std::nullopt;
   return *lexed.stream.trees()[0].as_literal();
 }
 
 bool lexes_with_error(const std::string& text) {
-  proc_macro::SourceMap map("literal.rs", text);
-  return proc_macro::lex(map).error.has_value();
+  source::SourceMap map("literal.rs", text);
+  return source::lex(map).error.has_value();
 }
 
 // A literal written from a value, as it was meant: one literal, that value.
 void check_valid(const Writer& writer, Form form, const std::string& text) {
-  proc_macro::SourceMap map("literal.rs", text);
-  const proc_macro::LexResult lexed = proc_macro::lex(map);
+  source::SourceMap map("literal.rs", text);
+  const source::LexResult lexed = source::lex(map);
   if (lexed.error) zendal_fuzz::fail("the written literal does not lex: " + lexed.error->message, text);
   if (lexed.stream.size() != 1 || lexed.stream.trees()[0].as_literal() == nullptr) {
     zendal_fuzz::fail("the written literal lexes as more than one literal", text);

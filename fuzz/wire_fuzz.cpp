@@ -36,6 +36,7 @@
 #include "fuzz/literal_oracle.hpp"
 #include "proc_macro/utf8.hpp"
 #include "proc_macro/wire.hpp"
+#include "source/printer.hpp"
 #include "src/lib.hpp"
 
 namespace {
@@ -89,7 +90,7 @@ std::optional<std::string> not_from_bridge(const TokenStream& stream) {
 
 // A stream from the compiler: it expands, as the entry does, as it must.
 void check_from_compiler(std::string_view macro, const TokenStream& input, std::span<const std::uint8_t> bytes) {
-  zendal_fuzz::record(std::string(macro) + "!(" + input.to_string() + ")", &input);
+  zendal_fuzz::record(std::string(macro) + "!(" + source::to_string(input) + ")", &input);
   const Expansion expansion = expand(macro, bytes);
   if (expansion.status != zendal_macros_v1_ok) zendal_fuzz::fail("a panic for input from the compiler", text_of(expansion));
   const proc_macro::wire::Decoded output = proc_macro::wire::decode(expansion.output);

@@ -80,10 +80,6 @@ class TokenStream {
   // The top-level trees in order, taking them out of the stream.
   std::vector<TokenTree> into_trees() && noexcept;
 
-  // The stream laid out as the compiler prints a token stream. Defined with
-  // the printer (printer.cpp), as Group's and TokenTree's text forms are.
-  std::string to_string() const;
-
  private:
   friend class Group;
   std::vector<TokenTree> trees_;
@@ -105,10 +101,6 @@ class Group {
   // the group's text form; its contents may then be left out.
   void set_source_text(std::string text);
   const std::string* source_text() const noexcept { return source_text_.get(); }
-
-  // The source text when present, else the group as the printer lays it out
-  // (printer.cpp).
-  std::string to_string() const;
 
  private:
   friend class TokenStream;
@@ -206,11 +198,6 @@ class TokenTree {
   Span span() const noexcept;
   // On a group this sets the delimiter span only.
   void set_span(Span span) noexcept;
-
-  // The token as written (a group: as the compiler prints it). Defined with
-  // the printer (printer.cpp), which the proc macro does not link: the macros
-  // print only input tokens, whose groups carry their backend's text.
-  std::string to_string() const;
 
  private:
   friend class TokenStream;

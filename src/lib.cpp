@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "src/date.hpp"
-#include "src/datetime.hpp"
-#include "src/format_description_macro.hpp"
-#include "src/offset.hpp"
-#include "src/time.hpp"
-#include "src/to_tokens.hpp"
-#include "src/utc_datetime.hpp"
+#include "src/foundation/to_tokens.hpp"
+#include "src/macros/date.hpp"
+#include "src/macros/datetime.hpp"
+#include "src/macros/format_description.hpp"
+#include "src/macros/offset.hpp"
+#include "src/macros/time.hpp"
+#include "src/macros/utc_datetime.hpp"
 
 namespace zendal_macros {
 

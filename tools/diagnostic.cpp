@@ -170,8 +170,8 @@ struct Location {
   Column column;
 };
 
-Location locate(const proc_macro::SourceMap& map, std::uint32_t offset) {
-  const proc_macro::LineColumn position = map.line_column(offset);
+Location locate(const source::SourceMap& map, std::uint32_t offset) {
+  const source::LineColumn position = map.line_column(offset);
   const ShownLine shown = show(map.line_text(position.line));
   const std::uint32_t file = position.column - 1;
   const std::size_t index = std::min<std::size_t>(file, shown.chars.size());
@@ -231,7 +231,7 @@ bool shows_code(std::string_view line) {
   return !(line.size() == 1 && std::string_view("{}()[]").find(line[0]) != std::string_view::npos);
 }
 
-AnnotatedFile annotate(const Diagnostic& diagnostic, const proc_macro::SourceMap& map) {
+AnnotatedFile annotate(const Diagnostic& diagnostic, const source::SourceMap& map) {
   struct Range {
     ByteRange bytes;
     bool primary;
@@ -415,7 +415,7 @@ using Depths = std::vector<std::pair<std::uint32_t, Style>>;
 
 // Draws one source line and its annotations; returns the depths of the
 // multiline ranges that start or end on it.
-Depths render_source_line(StyledBuffer& buffer, const proc_macro::SourceMap& map, const Line& line,
+Depths render_source_line(StyledBuffer& buffer, const source::SourceMap& map, const Line& line,
                           std::uint32_t width_offset, std::uint32_t code_offset, const Margin& margin) {
   const ShownLine shown = show(map.line_text(line.index));
   const std::size_t line_offset = buffer.num_lines();
@@ -585,7 +585,7 @@ bool is_pattern_whitespace(char32_t c) noexcept {
          c == 0x2029;
 }
 
-Margin margin_of(const AnnotatedFile& file, const proc_macro::SourceMap& map, std::size_t column_width) {
+Margin margin_of(const AnnotatedFile& file, const source::SourceMap& map, std::size_t column_width) {
   std::size_t whitespace = SIZE_MAX;
   std::size_t span_left = SIZE_MAX;
   std::size_t span_right = 0;
@@ -618,7 +618,7 @@ Margin margin_of(const AnnotatedFile& file, const proc_macro::SourceMap& map, st
 
 }  // namespace
 
-std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& map, bool colour,
+std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, bool colour,
                    std::size_t terminal_width) {
   const AnnotatedFile file = annotate(diagnostic, map);
   std::uint32_t last_line = map.line_column(diagnostic.primary.range.end).line;
@@ -634,7 +634,7 @@ std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& ma
   StyledBuffer buffer;
   buffer.append(0, "error", Style::Level);
   buffer.append(0, ": " + diagnostic.message, Style::Header);
-  const proc_macro::LineColumn start = map.line_column(diagnostic.primary.range.begin);
+  const source::LineColumn start = map.line_column(diagnostic.primary.range.begin);
   buffer.append(1, std::string(number_width, ' '), Style::Plain);
   buffer.append(1, "--> ", Style::LineNumber);
   buffer.append(1, map.name() + ":" + std::to_string(start.line) + ":" + std::to_string(start.column), Style::Plain);

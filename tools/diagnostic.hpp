@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "proc_macro/source_map.hpp"
+#include "source/source_map.hpp"
 
 namespace zendal_macros::tools {
 
-using proc_macro::ByteRange;
+using source::ByteRange;
 
 // An error over a range of one source text.
 struct Diagnostic {
@@ -37,7 +37,7 @@ struct Diagnostic {
 // `colour`, in the compiler's terminal colours. Lines too wide for
 // `terminal_width` columns (0: not a terminal, where the compiler assumes
 // 140) are cut as the compiler cuts them.
-std::string render(const Diagnostic& diagnostic, const proc_macro::SourceMap& map, bool colour,
+std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, bool colour,
                    std::size_t terminal_width = 0);
 
 }  // namespace zendal_macros::tools

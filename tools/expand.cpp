@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "proc_macro/printer.hpp"
 #include "proc_macro/token_sink.hpp"
-#include "src/error.hpp"
-#include "src/format_description_macro.hpp"
+#include "source/printer.hpp"
+#include "src/foundation/error.hpp"
+#include "src/foundation/string_literal.hpp"
 #include "src/lib.hpp"
-#include "src/string_literal.hpp"
+#include "src/macros/format_description.hpp"
 
 namespace zendal_macros::tools {
 
@@ -52,17 +52,17 @@ std::size_t path_start(std::span<const TokenTree> trees, std::size_t name) {
   return start;
 }
 
-ByteRange range_of(const proc_macro::SourceMap& map, proc_macro::Span span, ByteRange fallback) {
+ByteRange range_of(const source::SourceMap& map, proc_macro::Span span, ByteRange fallback) {
   return map.range(span).value_or(fallback);
 }
 
 // Reads `::core::compile_error!("message")` back: the message and the range
 // the compiler would underline.
-std::optional<Outcome> as_compile_error(const TokenStream& output, const proc_macro::SourceMap& map,
+std::optional<Outcome> as_compile_error(const TokenStream& output, const source::SourceMap& map,
                                         ByteRange invocation) {
   std::span<const TokenTree> t = output.trees();
-  if (t.size() != 8 || !is_punct(t[0], ':') || !is_punct(t[1], ':') || t[2].to_string() != "core" ||
-      !is_punct(t[3], ':') || !is_punct(t[4], ':') || t[5].to_string() != "compile_error" || !is_punct(t[6], '!')) {
+  if (t.size() != 8 || !is_punct(t[0], ':') || !is_punct(t[1], ':') || source::to_string(t[2]) != "core" ||
+      !is_punct(t[3], ':') || !is_punct(t[4], ':') || source::to_string(t[5]) != "compile_error" || !is_punct(t[6], '!')) {
     return std::nullopt;
   }
   const Group* arguments = t[7].as_group();
@@ -101,7 +101,7 @@ std::optional<std::size_t> verbatim_value_offset(std::string_view literal, std::
 }
 
 // What the description compiler knows of the failure of a format_description! invocation.
-std::optional<DescriptionDetail> description_detail(const TokenStream& input, const proc_macro::SourceMap& map) {
+std::optional<DescriptionDetail> description_detail(const TokenStream& input, const source::SourceMap& map) {
   std::optional<DescriptionFailure> failure = describe_failure(input);
   if (!failure) return std::nullopt;
   const format_description::Error& error = failure->error;
@@ -145,17 +145,17 @@ std::size_t edit_distance(std::string_view a, std::string_view b) {
 
 // What the compiler prints for a group it lexed from `text`.
 std::string compiler_text(const Group& group, std::string_view text, ByteRange range) {
-  std::vector<proc_macro::PrintToken> tokens;
-  tokens.push_back({proc_macro::PrintToken::Kind::Open, "", group.delimiter()});
-  std::vector<proc_macro::PrintToken> inside = proc_macro::lex_print_tokens(text, range);
+  std::vector<source::PrintToken> tokens;
+  tokens.push_back({source::PrintToken::Kind::Open, "", group.delimiter()});
+  std::vector<source::PrintToken> inside = source::lex_print_tokens(text, range);
   tokens.insert(tokens.end(), std::make_move_iterator(inside.begin()), std::make_move_iterator(inside.end()));
-  tokens.push_back({proc_macro::PrintToken::Kind::Close, "", group.delimiter()});
-  return proc_macro::print_tokens(tokens);
+  tokens.push_back({source::PrintToken::Kind::Close, "", group.delimiter()});
+  return source::print_tokens(tokens);
 }
 
 }  // namespace
 
-std::vector<Invocation> find_invocations(const TokenStream& file, const proc_macro::SourceMap& map) {
+std::vector<Invocation> find_invocations(const TokenStream& file, const source::SourceMap& map) {
   std::vector<Invocation> found;
   // Streams being searched, innermost last, each with the index of its next
   // tree: depth-first, so invocations come out in source order.
@@ -174,7 +174,7 @@ std::vector<Invocation> find_invocations(const TokenStream& file, const proc_mac
     }
     // A `macro_rules!` body is a template, not code: the compiler expands
     // nothing in it until it is used.
-    if (tree.to_string() == "macro_rules" && at + 3 < trees.size() && is_punct(trees[at + 1], '!') &&
+    if (source::to_string(tree) == "macro_rules" && at + 3 < trees.size() && is_punct(trees[at + 1], '!') &&
         trees[at + 3].as_group() != nullptr) {
       i = at + 4;
       continue;
@@ -188,7 +188,7 @@ std::vector<Invocation> find_invocations(const TokenStream& file, const proc_mac
     const ByteRange first = range_of(map, trees[first_tree].span(), {});
     const ByteRange last = range_of(map, arguments->span(), {});
     std::string path;
-    for (std::size_t k = first_tree; k <= at; ++k) path += trees[k].to_string();
+    for (std::size_t k = first_tree; k <= at; ++k) path += source::to_string(trees[k]);
     std::string macro = name->to_string();
     if (macro.starts_with("r#")) macro.erase(0, 2);
     found.push_back({std::move(macro), std::move(path), {first.begin, last.end}, arguments->stream()});
@@ -197,7 +197,7 @@ std::vector<Invocation> find_invocations(const TokenStream& file, const proc_mac
   return found;
 }
 
-TokenStream macro_input(const TokenStream& arguments, const proc_macro::SourceMap& map) {
+TokenStream macro_input(const TokenStream& arguments, const source::SourceMap& map) {
   TokenStream input;
   for (const TokenTree& tree : arguments) {
     const Group* group = tree.as_group();
@@ -213,7 +213,7 @@ TokenStream macro_input(const TokenStream& arguments, const proc_macro::SourceMa
   return input;
 }
 
-Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map, Keep keep) {
+Outcome run(const Invocation& invocation, const source::SourceMap& map, Keep keep) {
   // Both the macro and the description's re-run see the input as the bridge hands it over.
   const TokenStream input = macro_input(invocation.input, map);
   const MacroEntry* entry = find_macro(invocation.macro);
@@ -225,9 +225,9 @@ Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map, Keep
       proc_macro::TokenStreamBuilder out;
       error = entry->expand_into(input, out);
       expansion.expansion = std::move(out).finish();
-      expansion.text = expansion.expansion.to_string();
+      expansion.text = source::to_string(expansion.expansion);
     } else {
-      proc_macro::StreamPrinter out;
+      source::StreamPrinter out;
       error = entry->expand_into(input, out);
       expansion.text = std::move(out).finish();
     }
@@ -272,8 +272,8 @@ std::optional<std::string_view> nearest_spelling(std::string_view written, std::
 
 TextOutcome expand_text(std::string_view macro, std::string_view input) {
   std::string source = std::string(macro) + "!(" + std::string(input) + ")";
-  proc_macro::SourceMap map("<input>", source);
-  proc_macro::LexResult lexed = proc_macro::lex(map);
+  source::SourceMap map("<input>", source);
+  source::LexResult lexed = source::lex(map);
   if (lexed.error) return {{Outcome::Kind::Error, lexed.error->message, lexed.error->range, false, {}}, source};
   std::vector<Invocation> invocations = find_invocations(lexed.stream, map);
   if (invocations.size() != 1) return {{Outcome::Kind::Panic, "not one invocation", {}, false, {}}, source};

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "proc_macro/source_lexer.hpp"
-#include "proc_macro/source_map.hpp"
+#include "source/lexer.hpp"
+#include "source/source_map.hpp"
 
 namespace zendal_macros::tools {
 
-using proc_macro::ByteRange;
+using source::ByteRange;
 
 // One `name!(...)` in the text, optionally behind a path (`zendal::macros::date!(...)`).
 struct Invocation {
@@ -28,7 +28,7 @@ struct Invocation {
 
 // Every invocation of one of the six macros, at any depth, in source order.
 // The inside of an invocation is not searched: it is that macro's input.
-std::vector<Invocation> find_invocations(const proc_macro::TokenStream& file, const proc_macro::SourceMap& map);
+std::vector<Invocation> find_invocations(const proc_macro::TokenStream& file, const source::SourceMap& map);
 
 // An error inside a format description, beyond the compiler's message: the
 // description compiler knows which bytes are wrong.
@@ -55,7 +55,7 @@ struct Outcome {
 // A macro's input as the compiler's bridge hands it over: every top-level
 // group with the text the compiler prints for it (the macros print a group
 // only with that text, in messages).
-proc_macro::TokenStream macro_input(const proc_macro::TokenStream& arguments, const proc_macro::SourceMap& map);
+proc_macro::TokenStream macro_input(const proc_macro::TokenStream& arguments, const source::SourceMap& map);
 
 // What `run` keeps of an expansion besides its text.
 enum class Keep : std::uint8_t {
@@ -65,7 +65,7 @@ enum class Keep : std::uint8_t {
 };
 
 // Expands one invocation, its input made by macro_input.
-Outcome run(const Invocation& invocation, const proc_macro::SourceMap& map, Keep keep = Keep::Tokens);
+Outcome run(const Invocation& invocation, const source::SourceMap& map, Keep keep = Keep::Tokens);
 
 // The word of `words` nearest to `written` (ASCII case aside), if one is
 // close, picked as the compiler picks the names it suggests: by edit

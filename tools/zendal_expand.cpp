@@ -33,8 +33,9 @@
 
 #include "tools/zendal_expand.hpp"
 
-#include "proc_macro/source_lexer.hpp"
 #include "proc_macro/utf8.hpp"
+#include "source/lexer.hpp"
+#include "source/printer.hpp"
 #include "tools/diagnostic.hpp"
 #include "tools/expand.hpp"
 
@@ -152,7 +153,7 @@ std::string escaped(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const proc_macro::utf8::Decoded d = proc_macro::utf8::decode(text, i);
-    proc_macro::append_escape_debug(out, d.c);
+    source::append_escape_debug(out, d.c);
     i += d.length;
   }
   return out;
@@ -162,7 +163,7 @@ std::string escaped(std::string_view text) {
 // format description: a label under the offending bytes (within their first
 // line), or where the literal's escapes keep them from being pointed at,
 // which item they are in; and the nearest valid spelling of a misspelled word.
-void add_detail(Diagnostic& diagnostic, const DescriptionDetail& detail, const proc_macro::SourceMap& map) {
+void add_detail(Diagnostic& diagnostic, const DescriptionDetail& detail, const source::SourceMap& map) {
   if (detail.range) {
     const std::size_t line_end = map.text().find('\n', detail.range->begin);
     const auto end = static_cast<std::uint32_t>(std::min<std::size_t>(detail.range->end, line_end));
@@ -185,7 +186,7 @@ struct Terminal {
   std::size_t width;
 };
 
-void report(Diagnostic diagnostic, std::string_view macro_path, const proc_macro::SourceMap& map,
+void report(Diagnostic diagnostic, std::string_view macro_path, const source::SourceMap& map,
             const Terminal& terminal) {
   if (!macro_path.empty()) {
     diagnostic.children.push_back({"note", "this error originates in the macro `" + std::string(macro_path) +
@@ -196,8 +197,8 @@ void report(Diagnostic diagnostic, std::string_view macro_path, const proc_macro
 
 void process(const std::string& name, std::string text, const Options& options, const Terminal& terminal,
              Totals& totals) {
-  proc_macro::SourceMap map(name, std::move(text));
-  proc_macro::LexResult lexed = proc_macro::lex(map);
+  source::SourceMap map(name, std::move(text));
+  source::LexResult lexed = source::lex(map);
   if (lexed.error) {
     report({lexed.error->message, {lexed.error->range, {}}, {}, {}}, {}, map, terminal);
     totals.diagnostics = true;
@@ -237,7 +238,7 @@ void process(const std::string& name, std::string text, const Options& options, 
       if (outcome.kind == Outcome::Kind::Panic) {
         std::cout << "::core::compile_error!(\"proc macro panicked\")";
       } else {
-        std::cout << (outcome.kind == Outcome::Kind::Expansion ? outcome.text : outcome.expansion.to_string());
+        std::cout << (outcome.kind == Outcome::Kind::Expansion ? outcome.text : source::to_string(outcome.expansion));
       }
       copied = invocation.range.end;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "src/internal_error.hpp"
+#include "src/foundation/internal_error.hpp"
 
 namespace zendal_macros::format_description::ast {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-#include "src/error.hpp"
+#include "src/foundation/error.hpp"
 
 namespace zendal_macros::format_description::format_item {
 

@@ -12,7 +12,7 @@
 #include "src/format_description/ast.hpp"
 #include "src/format_description/emitted/owned_format_item.hpp"
 #include "src/format_description/stage.hpp"
-#include "src/to_tokens.hpp"
+#include "src/foundation/to_tokens.hpp"
 
 namespace zendal_macros::format_description::format_item {
 

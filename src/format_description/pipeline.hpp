@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "src/error.hpp"
 #include "src/format_description/emitted/owned_format_item.hpp"
 #include "src/format_description/stage.hpp"
+#include "src/foundation/error.hpp"
 
 namespace zendal_macros::format_description {
 

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "proc_macro/span.hpp"
-#include "src/result.hpp"
+#include "src/foundation/result.hpp"
 
 namespace zendal_macros::format_description {
 

@@ -9,7 +9,7 @@ use std::collections::BTreeSet;
 use std::path::{Path, PathBuf};
 use std::process::Command;
 
-use crate::cxx::read_units;
+use crate::cxx::{read_units, sources_in};
 
 /// The repository root: the package of the proc-macro crate.
 fn root() -> PathBuf {
@@ -44,7 +44,7 @@ fn quoted_includes(text: &str) -> impl Iterator<Item = &str> {
 fn read_by_the_build(root: &Path) -> BTreeSet<String> {
     const UNITS: &str = "build_support/macros_units.txt";
     let manifest = std::fs::read_to_string(root.join(UNITS)).expect("the unit list");
-    let units = read_units(&manifest).expect("the unit list parses");
+    let units = read_units(&manifest, &|folder: &str| sources_in(root, folder)).expect("the unit list parses");
     let mut pending: Vec<PathBuf> = units.into_iter().flat_map(|unit| unit.sources).map(|source| root.join(source)).collect();
     let mut seen: BTreeSet<PathBuf> = BTreeSet::new();
     while let Some(file) = pending.pop() {

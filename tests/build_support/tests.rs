@@ -352,17 +352,24 @@ fn at_most_num_jobs_compilers() {
 
 #[test]
 fn unity_units_from_their_manifest() {
-    let manifest = "# comment\n\n[one]\na.cpp\n  dir/b.cpp  \n[two]\nc.cpp\n";
-    let units = read_units(manifest).unwrap();
+    // A folder stands for the sources in it.
+    let folders = |folder: &str| match folder {
+        "dir/" => Ok(vec![PathBuf::from("dir/b.cpp"), PathBuf::from("dir/c.cpp")]),
+        other => Err(format!("cannot list {other}")),
+    };
+    let manifest = "# comment\n\n[one]\na.cpp\n  dir/  \n[two]\nd.cpp\n";
+    let units = read_units(manifest, &folders).unwrap();
     let names: Vec<&str> = units.iter().map(|u| u.name.as_str()).collect();
     assert_eq!(names, ["one", "two"]);
-    assert_eq!(units[0].sources, [PathBuf::from("a.cpp"), PathBuf::from("dir/b.cpp")]);
+    assert_eq!(units[0].sources, [PathBuf::from("a.cpp"), PathBuf::from("dir/b.cpp"), PathBuf::from("dir/c.cpp")]);
     for (manifest, error) in [
         ("a.cpp\n[one]\n", "`a.cpp` comes before any [unit]"),
         ("[one]\n[two]\nb.cpp\n", "[one] names no source"),
         ("[one]\na.cpp\n[two]\n", "[two] names no source"),
+        ("[one]\ndir/\n[two]\ndir/b.cpp\n", "dir/b.cpp is in two units"),
+        ("[one]\nnone/\n", "cannot list none/"),
     ] {
-        assert_eq!(read_units(manifest).err().as_deref(), Some(error), "{manifest:?}");
+        assert_eq!(read_units(manifest, &folders).err().as_deref(), Some(error), "{manifest:?}");
     }
     // A single source is compiled as it is.
     let one = [PathBuf::from("a.cpp")];
@@ -370,8 +377,9 @@ fn unity_units_from_their_manifest() {
 
     // The lists of both crates name files that exist.
     let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
+    let folders = |folder: &str| sources_in(&root, folder);
     for list in ["build_support/macros_units.txt", "build_support/expand_units.txt"] {
-        for unit in read_units(&std::fs::read_to_string(root.join(list)).unwrap()).unwrap() {
+        for unit in read_units(&std::fs::read_to_string(root.join(list)).unwrap(), &folders).unwrap() {
             for source in unit.sources {
                 assert!(root.join(&source).is_file(), "{list}: {} is not a file", source.display());
             }

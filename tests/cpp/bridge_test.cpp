@@ -11,8 +11,8 @@
 
 #include "bridge/c_abi.hpp"
 #include "proc_macro/boundary.hpp"
-#include "proc_macro/printer.hpp"
 #include "proc_macro/wire.hpp"
+#include "source/printer.hpp"
 
 namespace proc_macro {
 namespace {
@@ -54,7 +54,7 @@ std::string describe(const TokenStream& stream) {
     } else if (const Literal* literal = tree.as_literal()) {
       out += (literal->kind() == Literal::Kind::Integer ? "Li" : "Lo") + literal->to_string();
     } else {
-      out += "I" + tree.to_string();
+      out += "I" + source::to_string(tree);
     }
     out += " ";
   }
@@ -191,7 +191,7 @@ Expansion call(std::string_view name, const std::vector<std::uint8_t>& input) {
   Expansion result{status, {}};
   if (status == zendal_macros_v1_ok) {
     wire::Decoded decoded = wire::decode({buffer.data, buffer.length});
-    result.output = decoded.error ? "undecodable: " + decoded.error->message : print_stream(decoded.stream);
+    result.output = decoded.error ? "undecodable: " + decoded.error->message : source::print_stream(decoded.stream);
   } else if (buffer.data != nullptr) {
     result.output.assign(reinterpret_cast<const char*>(buffer.data), buffer.length);
   }

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/calendar.hpp"
-#include "src/internal_error.hpp"
+#include "src/foundation/calendar.hpp"
+#include "src/foundation/internal_error.hpp"
 
 namespace zendal_macros {
 namespace {

@@ -7,21 +7,22 @@
 #include <string_view>
 #include <vector>
 
-#include "proc_macro/source_lexer.hpp"
-#include "src/consume.hpp"
+#include "source/lexer.hpp"
+#include "source/printer.hpp"
+#include "src/foundation/consume.hpp"
+#include "src/foundation/to_tokens.hpp"
 #include "src/lib.hpp"
-#include "src/to_tokens.hpp"
 
 namespace zendal_macros {
 namespace {
 
-using proc_macro::SourceMap;
+using source::SourceMap;
 
 // A cursor over lexed text, kept with its source map.
 struct Lexed {
   explicit Lexed(std::string_view text) : map("input.rs", std::string(text)), cursor(lex_or_fail(map)) {}
   static TokenStream lex_or_fail(SourceMap& map) {
-    proc_macro::LexResult result = proc_macro::lex(map);
+    source::LexResult result = source::lex(map);
     EXPECT_FALSE(result.error.has_value());
     return std::move(result.stream);
   }
@@ -104,11 +105,11 @@ TEST(ConsumePunctAndIdent, NeverConsumeOnFailure) {
   EXPECT_EQ(colons.text_of(*first), ":");
   EXPECT_TRUE(consume_punct(':', colons.cursor).ok());  // the second colon is the next tree
   EXPECT_EQ(consume_punct(':', colons.cursor).error().to_string(), "unexpected token: x");
-  EXPECT_EQ(colons.cursor.peek()->to_string(), "x");
+  EXPECT_EQ(source::to_string(*colons.cursor.peek()), "x");
 
   Lexed period("Am");
   EXPECT_EQ(consume_any_ident({"am", "AM"}, period.cursor).error().to_string(), "unexpected token: Am");
-  EXPECT_EQ(period.cursor.peek()->to_string(), "Am");
+  EXPECT_EQ(source::to_string(*period.cursor.peek()), "Am");
   EXPECT_TRUE(consume_any_ident({"Am"}, period.cursor).ok());
   EXPECT_EQ(consume_any_ident({"Am"}, period.cursor).error().to_string(), "unexpected end of input");
 }
@@ -135,13 +136,13 @@ TEST(Cursor, ReadsInvisibleGroupsAsTheirContentsAtAnyDepth) {
 
   Cursor cursor(nested);
   std::vector<std::string> seen;
-  while (std::optional<TokenTree> tree = cursor.next()) seen.push_back(tree->to_string());
+  while (std::optional<TokenTree> tree = cursor.next()) seen.push_back(source::to_string(*tree));
   EXPECT_EQ(seen, (std::vector<std::string>{"-", "2023", "-", "02", "-", "29"}));
 
   // The tokens keep their spans, so the error points at the user's `29`.
   const TokenStream output = find_macro("date")->expand(nested);
   const TokenTree& message = output.trees().back();
-  EXPECT_EQ(message.as_group()->stream().trees()[0].to_string(), "\"invalid component: day was 29\"");
+  EXPECT_EQ(source::to_string(message.as_group()->stream().trees()[0]), "\"invalid component: day was 29\"");
   EXPECT_EQ(lexed.text_of(message.span().location()), "29");
 }
 

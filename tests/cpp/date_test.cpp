@@ -1,4 +1,4 @@
-#include "src/date.hpp"
+#include "src/macros/date.hpp"
 
 #include <gtest/gtest.h>
 

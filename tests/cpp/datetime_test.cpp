@@ -1,9 +1,9 @@
-#include "src/datetime.hpp"
+#include "src/macros/datetime.hpp"
 
 #include <gtest/gtest.h>
 
 #include "literal_fixture.hpp"
-#include "src/utc_datetime.hpp"
+#include "src/macros/utc_datetime.hpp"
 
 namespace zendal_macros {
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "src/decimal_float.hpp"
-#include "src/internal_error.hpp"
+#include "src/foundation/decimal_float.hpp"
+#include "src/foundation/internal_error.hpp"
 #include "tests/cpp/float_inputs.hpp"
 
 namespace zendal_macros {

@@ -174,7 +174,7 @@ TEST(Diagnostic, LaysLabelsOutAsTheCompilerDoes) {
        "\n"},
   };
   for (const LayoutCase& c : cases) {
-    const proc_macro::SourceMap map("src/main.rs", c.source);
+    const source::SourceMap map("src/main.rs", c.source);
     Diagnostic diagnostic{std::string(bidi_literal), {literal(c.source), std::string(c.primary_label)}, {}, {}};
     for (int control : c.controls) diagnostic.labels.push_back({find(c.source, bidi, control), std::string(control_label)});
     EXPECT_EQ(render(diagnostic, map, false), c.expected) << c.source;
@@ -183,7 +183,7 @@ TEST(Diagnostic, LaysLabelsOutAsTheCompilerDoes) {
 
 TEST(Diagnostic, LabelsSideBySideAndChildren) {
   const std::string source = "fn main() {\n    let x: u32 = \"a\";\n}\n";
-  const proc_macro::SourceMap map("src/main.rs", source);
+  const source::SourceMap map("src/main.rs", source);
   const Diagnostic diagnostic{"mismatched types",
                               {find(source, "\"a\""), "expected `u32`, found `&str`"},
                               {{find(source, "u32"), "expected due to this"}},
@@ -207,7 +207,7 @@ TEST(Diagnostic, LabelsSideBySideAndChildren) {
 // of a style reset after it.
 TEST(Diagnostic, ColoursAsTheCompilerDoes) {
   const std::string source = std::string(6, '\n') + "    let _ = \"" + std::string(bidi) + "\";\n";
-  const proc_macro::SourceMap map("src/main.rs", source);
+  const source::SourceMap map("src/main.rs", source);
   const Diagnostic diagnostic{std::string(bidi_literal),
                               {literal(source), std::string(one_control)},
                               {{find(source, bidi), std::string(control_label)}},

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "src/error.hpp"
-#include "src/to_tokens.hpp"
-#include "proc_macro/source_lexer.hpp"
+#include "source/lexer.hpp"
+#include "source/printer.hpp"
+#include "src/foundation/error.hpp"
+#include "src/foundation/to_tokens.hpp"
 #include "tools/expand.hpp"
 
 namespace zendal_macros {
@@ -52,7 +53,7 @@ TEST(Entry, ExpandsToAConstBlockHoldingOnlyTheRecord) {
   ASSERT_EQ(result.outcome.kind, Outcome::Kind::Expansion);
   const auto trees = result.outcome.expansion.trees();
   ASSERT_EQ(trees.size(), 2u);
-  EXPECT_EQ(trees[0].to_string(), "const");
+  EXPECT_EQ(source::to_string(trees[0]), "const");
   EXPECT_EQ(trees[0].span(), Span::mixed_site());
   const proc_macro::Group* block = trees[1].as_group();
   ASSERT_NE(block, nullptr);
@@ -64,12 +65,12 @@ TEST(Entry, ExpandsToAConstBlockHoldingOnlyTheRecord) {
 // Printing the expansion as it is made gives what printing the whole
 // expansion gives, for expansions long enough to break lines and for errors.
 TEST(Entry, RunPrintsTheSameTextWhetherItKeepsTheTokensOrNot) {
-  proc_macro::SourceMap map("input.rs",
+  source::SourceMap map("input.rs",
                             "date!(2024-02-29); time!(25:00); datetime!(2024-02-29 1:30 pm -05:30);"
                             "format_description!(version = 2, \"[year]-[month repr:short] [optional [[hour]:[minute]]] "
                             "[first [[weekday]] [[ignore count:3]]] \\\\[\");"
                             "format_description!(\"[optional [[year]]]\"); offset!(-01:02:03 x);");
-  const proc_macro::LexResult lexed = proc_macro::lex(map);
+  const source::LexResult lexed = source::lex(map);
   ASSERT_FALSE(lexed.error);
   const auto invocations = tools::find_invocations(lexed.stream, map);
   ASSERT_EQ(invocations.size(), 6u);
@@ -81,10 +82,10 @@ TEST(Entry, RunPrintsTheSameTextWhetherItKeepsTheTokensOrNot) {
     EXPECT_EQ(text.text, tokens.text);
     EXPECT_EQ(text.range, tokens.range);
     if (tokens.kind == Outcome::Kind::Expansion) {
-      EXPECT_EQ(tokens.text, tokens.expansion.to_string());
+      EXPECT_EQ(tokens.text, source::to_string(tokens.expansion));
       EXPECT_TRUE(text.expansion.empty());
     } else {
-      EXPECT_EQ(text.expansion.to_string(), tokens.expansion.to_string());
+      EXPECT_EQ(source::to_string(text.expansion), source::to_string(tokens.expansion));
     }
   }
 }
@@ -96,10 +97,10 @@ std::string with_spans(const TokenStream& stream, Span start, Span end) {
   for (const TokenTree& tree : stream) {
     const char* where = tree.span() == start ? "S" : tree.span() == end ? "E" : "?";
     if (const proc_macro::Group* group = tree.as_group()) {
-      out += "(" + group->stream().trees()[0].to_string() + ")" + where;
+      out += "(" + source::to_string(group->stream().trees()[0]) + ")" + where;
       if (group->stream().trees()[0].span() != end) out += "!";
     } else {
-      out += tree.to_string() + where + " ";
+      out += source::to_string(tree) + where + " ";
     }
   }
   return out;

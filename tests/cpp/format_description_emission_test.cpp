@@ -77,9 +77,9 @@ TEST(FormatDescriptionEmission, VersionsAgreeOnCommonText) {
 void expect_spans(const TokenStream& stream) {
   for (const TokenTree& tree : stream) {
     if (tree.as_ident()) {
-      EXPECT_EQ(tree.span(), Span::mixed_site()) << tree.to_string();
+      EXPECT_EQ(tree.span(), Span::mixed_site()) << source::to_string(tree);
     } else {
-      EXPECT_EQ(tree.span(), Span::call_site()) << tree.to_string();
+      EXPECT_EQ(tree.span(), Span::call_site()) << source::to_string(tree);
     }
     if (const auto* punct = tree.as_punct(); punct && punct->spacing() == Spacing::Joint) {
       EXPECT_EQ(punct->as_char(), ':');

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "proc_macro/source_lexer.hpp"
-#include "proc_macro/source_map.hpp"
-#include "src/error.hpp"
+#include "source/lexer.hpp"
+#include "source/source_map.hpp"
 #include "src/format_description/pipeline.hpp"
-#include "src/format_description_macro.hpp"
+#include "src/foundation/error.hpp"
+#include "src/macros/format_description.hpp"
 #include "tests/cpp/token_text.hpp"
 
 namespace zendal_macros::testing {
@@ -78,8 +78,8 @@ struct Expansion {
 };
 
 inline Expansion expand(std::string_view input) {
-  proc_macro::SourceMap map("input.rs", std::string(input));
-  proc_macro::LexResult lexed = proc_macro::lex(map);
+  source::SourceMap map("input.rs", std::string(input));
+  source::LexResult lexed = source::lex(map);
   if (lexed.error) {
     ADD_FAILURE() << "the test input does not lex: " << lexed.error->message;
     return {};

@@ -14,17 +14,18 @@
 #include <variant>
 #include <vector>
 
+#include "source/lexer.hpp"
+#include "source/printer.hpp"
+#include "source/source_map.hpp"
+#include "src/foundation/cursor.hpp"
+#include "src/foundation/error.hpp"
+#include "src/foundation/to_tokens.hpp"
+#include "src/macros/date.hpp"
+#include "src/macros/datetime.hpp"
+#include "src/macros/offset.hpp"
+#include "src/macros/time.hpp"
+#include "src/macros/utc_datetime.hpp"
 #include "tests/cpp/token_text.hpp"
-#include "proc_macro/source_lexer.hpp"
-#include "proc_macro/source_map.hpp"
-#include "src/cursor.hpp"
-#include "src/date.hpp"
-#include "src/datetime.hpp"
-#include "src/error.hpp"
-#include "src/offset.hpp"
-#include "src/time.hpp"
-#include "src/to_tokens.hpp"
-#include "src/utc_datetime.hpp"
 #include "tools/expand.hpp"
 
 namespace zendal_macros {
@@ -101,7 +102,7 @@ class Input {
   Input(std::string_view text, const std::vector<std::string_view>& tokens)
       : map_("input.rs", std::string(text)), cursor_(build_tokens(map_, tokens)) {}
 
-  static TokenStream build_tokens(proc_macro::SourceMap& map, const std::vector<std::string_view>& tokens) {
+  static TokenStream build_tokens(source::SourceMap& map, const std::vector<std::string_view>& tokens) {
     TokenStream stream;
     std::uint32_t offset = 0;
     for (std::string_view token : tokens) {
@@ -119,13 +120,13 @@ class Input {
     return stream;
   }
 
-  static TokenStream lex_text(proc_macro::SourceMap& map) {
-    proc_macro::LexResult lexed = proc_macro::lex(map);
+  static TokenStream lex_text(source::SourceMap& map) {
+    source::LexResult lexed = source::lex(map);
     if (lexed.error) ADD_FAILURE() << "the test input does not lex: " << lexed.error->message;
     return tools::macro_input(lexed.stream, map);
   }
 
-  proc_macro::SourceMap map_;
+  source::SourceMap map_;
   Cursor cursor_;
 };
 
@@ -185,7 +186,7 @@ inline std::vector<std::string> misplaced_spans(const TokenStream& stream) {
   std::vector<std::string> misplaced;
   for (const TokenTree& tree : stream) {
     const Span expected = tree.as_ident() != nullptr ? Span::mixed_site() : Span::call_site();
-    if (tree.span() != expected) misplaced.push_back(tree.to_string());
+    if (tree.span() != expected) misplaced.push_back(source::to_string(tree));
     if (const auto* group = tree.as_group()) {
       for (std::string& inner : misplaced_spans(group->stream())) misplaced.push_back(std::move(inner));
     }

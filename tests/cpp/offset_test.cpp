@@ -1,4 +1,4 @@
-#include "src/offset.hpp"
+#include "src/macros/offset.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The printer against the compiler's own text: every expected string here is
 // what rustc 1.95 printed for the same tokens (`proc_macro::Group::to_string`
 // for groups from source, `TokenStream::to_string` for streams a macro built).
-#include "proc_macro/printer.hpp"
+#include "source/printer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,21 @@
 #include <utility>
 #include <vector>
 
-#include "proc_macro/source_lexer.hpp"
+#include "source/lexer.hpp"
 
-namespace proc_macro {
+namespace source {
 namespace {
+
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+using proc_macro::Group;
+using proc_macro::Ident;
+using proc_macro::Punct;
+using proc_macro::Literal;
+using proc_macro::Span;
+using proc_macro::Delimiter;
+using proc_macro::Spacing;
+using proc_macro::TokenSink;
 
 constexpr PrintSpacing A = PrintSpacing::Alone;
 constexpr PrintSpacing J = PrintSpacing::Joint;
@@ -371,4 +382,4 @@ TEST(PrintGroup, PrintsTheGroupAsOneTree) {
 }
 
 }  // namespace
-}  // namespace proc_macro
+}  // namespace source

@@ -1,15 +1,24 @@
 // The source lexer against what the compiler's lexer makes of the same text:
 // trees with their text, spacing and byte ranges; errors with their message
 // and range; the printer's tokens of one group.
-#include "proc_macro/source_lexer.hpp"
+#include "source/lexer.hpp"
+#include "source/printer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace proc_macro {
+namespace source {
 namespace {
+
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+using proc_macro::Group;
+using proc_macro::Ident;
+using proc_macro::Punct;
+using proc_macro::Span;
+using proc_macro::Spacing;
 
 // `kind:text@begin-end` per tree; a Punct adds `:joint` or `:alone`, a group
 // is its delimiter with its range, then its trees, then its closing delimiter.
@@ -30,7 +39,7 @@ void describe(const TokenStream& stream, const SourceMap& map, std::string& out)
     } else if (const Ident* ident = tree.as_ident()) {
       out += "ident:" + ident->to_string() + at;
     } else {
-      out += "lit:" + tree.to_string() + at;
+      out += "lit:" + source::to_string(tree) + at;
     }
   }
 }
@@ -430,4 +439,4 @@ TEST(SourceMap, PositionsAndLines) {
 }
 
 }  // namespace
-}  // namespace proc_macro
+}  // namespace source

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "format_description_support.hpp"
-#include "src/string_literal.hpp"
+#include "src/foundation/string_literal.hpp"
 
 namespace zendal_macros::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "src/time.hpp"
+#include "src/macros/time.hpp"
 
 #include <gtest/gtest.h>
 

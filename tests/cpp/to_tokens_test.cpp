@@ -3,26 +3,27 @@
 
 #include <cstdint>
 
-#include "src/error.hpp"
-#include "src/to_tokens.hpp"
+#include "source/printer.hpp"
+#include "src/foundation/error.hpp"
+#include "src/foundation/to_tokens.hpp"
 
 namespace zendal_macros {
 namespace {
 
 TEST(ToTokens, IntegersBooleansAndTheNonZeroCount) {
-  EXPECT_EQ(to_token_tree(std::int8_t{-30}).to_string(), "-30");
+  EXPECT_EQ(source::to_string(to_token_tree(std::int8_t{-30})), "-30");
   EXPECT_NE(to_token_tree(std::int8_t{-30}).as_literal(), nullptr);
-  EXPECT_EQ(to_token_tree(std::uint32_t{999'999'999}).to_string(), "999999999");
-  EXPECT_EQ(to_token_tree(std::int32_t{-999'999}).to_string(), "-999999");
+  EXPECT_EQ(source::to_string(to_token_tree(std::uint32_t{999'999'999})), "999999999");
+  EXPECT_EQ(source::to_string(to_token_tree(std::int32_t{-999'999})), "-999999");
   for (bool value : {true, false}) {
     const TokenTree tree = to_token_tree(value);
     ASSERT_NE(tree.as_ident(), nullptr);
-    EXPECT_EQ(tree.to_string(), value ? "true" : "false");
+    EXPECT_EQ(source::to_string(tree), value ? "true" : "false");
     EXPECT_EQ(tree.span(), Span::mixed_site());
   }
   const TokenTree count = to_token_tree(NonZeroU16{1});
   // As the compiler prints a stream a macro built: `::` glued, spaced apart.
-  EXPECT_EQ(count.to_string(), "{ unsafe { :: core :: num :: NonZero :: < u16 > :: new_unchecked(1) } }");
+  EXPECT_EQ(source::to_string(count), "{ unsafe { :: core :: num :: NonZero :: < u16 > :: new_unchecked(1) } }");
 }
 
 TEST(ToTokens, ExtendKeepsOrderAndGroupsWhole) {
@@ -37,7 +38,7 @@ TEST(ToTokens, ExtendKeepsOrderAndGroupsWhole) {
   first.extend(std::move(second));
   ASSERT_EQ(first.size(), 3u);
   EXPECT_EQ(first.trees()[1].as_group()->stream().size(), 2u);
-  EXPECT_EQ(first.trees()[2].to_string(), "c");
+  EXPECT_EQ(source::to_string(first.trees()[2]), "c");
 }
 
 }  // namespace

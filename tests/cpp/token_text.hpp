@@ -4,6 +4,7 @@
 #include <string>
 
 #include "proc_macro/token_stream.hpp"
+#include "source/printer.hpp"
 
 namespace zendal_macros::testing {
 
@@ -30,7 +31,7 @@ inline std::string render(const TokenStream& stream) {
         case Delimiter::None: out += "«" + inner + "»"; break;
       }
     } else {
-      out += tree.to_string();
+      out += source::to_string(tree);
       const auto* punct = tree.as_punct();
       glue = punct != nullptr && punct->spacing() == Spacing::Joint;
     }

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/consume.hpp"
-#include "src/internal_error.hpp"
+#include "src/foundation/consume.hpp"
+#include "src/foundation/internal_error.hpp"
 #include "tests/cpp/float_inputs.hpp"
 
 namespace {

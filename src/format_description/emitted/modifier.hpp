@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "src/to_tokens.hpp"
+#include "src/foundation/to_tokens.hpp"
 
 namespace zendal_macros::format_description::emitted::modifier {
 

@@ -1,6 +1,6 @@
 #include "src/format_description/emitted/owned_format_item.hpp"
 
-#include "src/internal_error.hpp"
+#include "src/foundation/internal_error.hpp"
 
 namespace zendal_macros::format_description::emitted {
 

@@ -1,8 +1,8 @@
-//! The macros' documentation shows mistakes as `compile_fail` examples, each
-//! with the message it gets in a comment on the line it is reported at
-//! (`// error: invalid component: day was 29`). Rustdoc only checks that such
-//! an example fails; this checks that it fails with exactly the errors its
-//! comments give.
+//! The macros' documentation (bridge/docs/) shows mistakes as
+//! `compile_fail` examples, each with the message it gets in a comment on the
+//! line it is reported at (`// error: invalid component: day was 29`).
+//! Rustdoc only checks that such an example fails; this checks that it fails
+//! with exactly the errors its comments give.
 
 mod support;
 
@@ -11,17 +11,10 @@ use std::fmt::Write as _;
 /// A `compile_fail` example: where its fence is, the code as rustdoc
 /// compiles it, and the errors it promises as (line within the code, message).
 struct Example {
+    file: String,
     fence_line: usize,
     code: Vec<String>,
     expected: Vec<(usize, String)>,
-}
-
-/// The text of a doc comment line, `///` or `//!`, without the one space
-/// after the marker.
-fn doc_text(line: &str) -> Option<&str> {
-    let line = line.trim_start();
-    let text = line.strip_prefix("///").or_else(|| line.strip_prefix("//!"))?;
-    Some(text.strip_prefix(' ').unwrap_or(text))
 }
 
 /// A code line as rustdoc compiles it: `# ` at the start hides a line from
@@ -35,16 +28,17 @@ fn compiled_line(text: &str) -> &str {
     }
 }
 
-fn compile_fail_examples(source: &str) -> Vec<Example> {
+/// The examples of one of the docs' Markdown files, named `file`.
+fn compile_fail_examples(file: &str, source: &str) -> Vec<Example> {
     let mut examples = Vec::new();
     let mut current: Option<Example> = None;
-    for (index, line) in source.lines().enumerate() {
-        let Some(text) = doc_text(line) else { continue };
+    for (index, text) in source.lines().enumerate() {
         let fence = text.trim_start().strip_prefix("```");
         match (&mut current, fence) {
             (None, Some(attributes)) => {
                 if attributes.split(',').any(|attribute| attribute.trim() == "compile_fail") {
-                    current = Some(Example { fence_line: index + 1, code: Vec::new(), expected: Vec::new() });
+                    let file = file.to_string();
+                    current = Some(Example { file, fence_line: index + 1, code: Vec::new(), expected: Vec::new() });
                 }
             }
             (Some(_), Some(_)) => examples.extend(current.take()),
@@ -58,23 +52,29 @@ fn compile_fail_examples(source: &str) -> Vec<Example> {
             (None, None) => {}
         }
     }
-    assert!(current.is_none(), "a `compile_fail` example is not closed");
+    assert!(current.is_none(), "{file}: a `compile_fail` example is not closed");
     examples
 }
 
 #[test]
 fn compile_fail_examples_fail_with_the_errors_they_state() {
-    let path = support::workspace_root().join("bridge/lib.rs");
-    let source = std::fs::read_to_string(&path).expect("bridge/lib.rs");
-    let examples = compile_fail_examples(&source);
-    assert!(!examples.is_empty(), "no `compile_fail` examples found in {}", path.display());
+    // The rustdoc of the crate and of each macro, a Markdown file a page.
+    let docs = support::workspace_root().join("bridge/docs");
+    let mut files: Vec<_> = std::fs::read_dir(&docs).expect("bridge/docs").map(|e| e.expect("an entry").path()).collect();
+    files.sort();
+    let mut examples = Vec::new();
+    for path in files.iter().filter(|path| path.extension().is_some_and(|e| e == "md")) {
+        let file = format!("bridge/docs/{}", path.file_name().unwrap().to_string_lossy());
+        examples.extend(compile_fail_examples(&file, &std::fs::read_to_string(path).expect("a docs file")));
+    }
+    assert!(!examples.is_empty(), "no `compile_fail` examples found in {}", docs.display());
 
     // Every example in a module of its own, its code inside `fn main` as
     // rustdoc wraps it.
     let mut program = String::from("#![allow(unused)]\nfn main() {}\n");
     let mut first_lines = Vec::new();
     for (index, example) in examples.iter().enumerate() {
-        assert!(!example.expected.is_empty(), "bridge/lib.rs:{}: the example states no `// error:`", example.fence_line);
+        assert!(!example.expected.is_empty(), "{}:{}: the example states no `// error:`", example.file, example.fence_line);
         writeln!(program, "mod example_{index} {{\nfn main() {{").unwrap();
         first_lines.push(program.lines().count() + 1);
         for line in &example.code {
@@ -97,8 +97,8 @@ fn compile_fail_examples_fail_with_the_errors_they_state() {
         if got != example.expected {
             writeln!(
                 problems,
-                "bridge/lib.rs:{}: expected {:?}\n  got {:?}",
-                example.fence_line, example.expected, got
+                "{}:{}: expected {:?}\n  got {:?}",
+                example.file, example.fence_line, example.expected, got
             )
             .unwrap();
         }

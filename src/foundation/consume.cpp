@@ -1,0 +1,112 @@
+#include "src/foundation/consume.hpp"
+
+#include <algorithm>
+#include <concepts>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "src/foundation/decimal_float.hpp"
+#include "src/foundation/string_literal.hpp"
+
+namespace zendal_macros {
+
+MacroResult<Span> consume_punct(char c, Cursor& cursor) {
+  const TokenTree* tree = cursor.peek();
+  if (tree == nullptr) return Error(UnexpectedEndOfInput{});
+  const proc_macro::Punct* punct = tree->as_punct();
+  if (punct == nullptr || punct->as_char() != c) return Error(UnexpectedToken{*tree});
+  cursor.next();
+  return punct->span();
+}
+
+MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> idents, Cursor& cursor) {
+  const TokenTree* tree = cursor.peek();
+  if (tree == nullptr) return Error(UnexpectedEndOfInput{});
+  const proc_macro::Ident* ident = tree->as_ident();
+  if (ident == nullptr || std::find(idents.begin(), idents.end(), ident->to_string()) == idents.end()) {
+    return Error(UnexpectedToken{*tree});
+  }
+  const Span span = ident->span();
+  cursor.next();
+  return span;
+}
+
+namespace {
+
+std::optional<double> parse_float(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (!decimal_float::is_well_formed(text)) return std::nullopt;
+  const double value = decimal_float::nearest(text);
+  return negative ? -value : value;
+}
+
+template <std::integral T>
+std::optional<T> parse_integer(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || (std::is_signed_v<T> && text.front() == '-'))) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  // The magnitude is accumulated in 64 bits and capped far past every T's
+  // range, so any number of digits (leading zeros included) reads correctly.
+  constexpr std::int64_t cap = std::int64_t{1} << 40;
+  std::int64_t magnitude = 0;
+  for (char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    magnitude = std::min<std::int64_t>(magnitude * 10 + (digit - '0'), cap);
+  }
+  const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<T>::min()} : std::numeric_limits<T>::max();
+  if (magnitude > limit) return std::nullopt;
+  return static_cast<T>(negative ? -magnitude : magnitude);
+}
+
+template <class T>
+std::optional<T> parse_number(std::string_view text) {
+  if constexpr (std::same_as<T, double>) {
+    return parse_float(text);
+  } else {
+    return parse_integer<T>(text);
+  }
+}
+
+}  // namespace
+
+template <class T>
+MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Cursor& cursor) {
+  std::optional<TokenTree> tree = cursor.next();
+  if (!tree) return Error(UnexpectedEndOfInput{});
+  const proc_macro::Literal* literal = tree->as_literal();
+  if (literal == nullptr) return Error(UnexpectedToken{std::move(*tree)});
+
+  const Span span = literal->span();
+  const std::string& text = literal->to_string();
+  std::string digits;
+  digits.reserve(text.size());
+  std::copy_if(text.begin(), text.end(), std::back_inserter(digits), [](char c) { return c != '_'; });
+
+  std::optional<T> value = parse_number<T>(digits);
+  if (!value) return Error(InvalidComponent{component, text, span, span});
+  return std::pair{span, *value};
+}
+
+template MacroResult<std::pair<Span, std::int8_t>> consume_number(std::string_view, Cursor&);
+template MacroResult<std::pair<Span, std::uint8_t>> consume_number(std::string_view, Cursor&);
+template MacroResult<std::pair<Span, std::uint16_t>> consume_number(std::string_view, Cursor&);
+template MacroResult<std::pair<Span, std::int32_t>> consume_number(std::string_view, Cursor&);
+template MacroResult<std::pair<Span, double>> consume_number(std::string_view, Cursor&);
+
+MacroResult<std::pair<Span, std::vector<std::uint8_t>>> get_string_literal(Cursor cursor) {
+  std::optional<TokenTree> first = cursor.next();
+  if (const TokenTree* second = cursor.peek()) return Error(UnexpectedToken{*second});
+  if (!first) return Error(ExpectedStringLiteral{});
+  if (const proc_macro::Literal* literal = first->as_literal()) return string_literal::parse(*literal);
+  return Error(ExpectedStringLiteral{first->span(), first->span()});
+}
+
+}  // namespace zendal_macros

@@ -1,0 +1,132 @@
+#include "src/foundation/decimal_float.hpp"
+
+#include <locale.h>  // the C headers: newlocale and strtod_l are not in namespace std
+#include <stdlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <string>
+#include <system_error>
+
+#if defined(__APPLE__)
+#include <xlocale.h>  // strtod_l
+#endif
+
+#include "src/foundation/internal_error.hpp"
+
+namespace zendal_macros::decimal_float {
+
+bool is_well_formed(std::string_view text) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i - start;
+  };
+  std::size_t mantissa_digits = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    mantissa_digits += digits();
+  }
+  if (mantissa_digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == text.size();
+}
+
+namespace {
+
+// The C library's locale objects: POSIX's, and the Microsoft C runtime's.
+#if defined(_WIN32)
+using LocaleHandle = _locale_t;
+LocaleHandle new_c_locale() { return _create_locale(LC_NUMERIC, "C"); }
+void free_locale(LocaleHandle locale) { _free_locale(locale); }
+double strtod_in(const char* text, char** end, LocaleHandle locale) { return _strtod_l(text, end, locale); }
+#else
+using LocaleHandle = locale_t;
+LocaleHandle new_c_locale() { return newlocale(LC_NUMERIC_MASK, "C", LocaleHandle{}); }
+void free_locale(LocaleHandle locale) { freelocale(locale); }
+double strtod_in(const char* text, char** end, LocaleHandle locale) { return strtod_l(text, end, locale); }
+#endif
+
+// A "C" locale object for one reading. Made per call, not cached: the library
+// keeps nothing between calls, glibc hands out its built-in "C" object
+// without allocating (some 10 ns a call), and elsewhere it is one small
+// allocation per seconds value read, next to a compiler's work.
+class CLocale {
+ public:
+  CLocale() : handle_(new_c_locale()) {
+    if (handle_ == LocaleHandle{}) throw std::bad_alloc();  // "C" always exists: memory is what lacked
+  }
+  ~CLocale() { free_locale(handle_); }
+  CLocale(const CLocale&) = delete;
+  CLocale& operator=(const CLocale&) = delete;
+  LocaleHandle get() const { return handle_; }
+
+ private:
+  LocaleHandle handle_;
+};
+
+#if ZENDAL_FLOAT_FROM_CHARS
+// Whether a well-formed decimal float that the standard library reports as
+// out of range is too large (rather than too small) for a double.
+bool overflows(std::string_view text) {
+  const std::size_t exponent_at = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, exponent_at);
+  std::int64_t exponent = 0;
+  if (exponent_at != std::string_view::npos) {
+    std::string_view digits = text.substr(exponent_at + 1);
+    const bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    for (char d : digits) exponent = std::min<std::int64_t>(exponent * 10 + (d - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  // The decimal exponent of the leading significant digit.
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first_significant = mantissa.find_first_of("123456789");
+  if (first_significant == std::string_view::npos) return false;  // zero never overflows
+  const auto leading = first_significant < point ? static_cast<std::int64_t>(point - first_significant - 1)
+                                                 : -static_cast<std::int64_t>(first_significant - point);
+  return exponent + leading > 0;
+}
+#endif
+
+}  // namespace
+
+// strtod rounds correctly in every supported C library; with a locale object
+// of its own it neither reads the process's decimal point nor races a thread
+// that sets another.
+double nearest_with_c_library(std::string_view text) {
+  const std::string terminated(text);
+  const CLocale c_locale;
+  char* end = nullptr;
+  const double value = strtod_in(terminated.c_str(), &end, c_locale.get());  // HUGE_VAL, an infinity, on overflow
+  if (end != terminated.c_str() + terminated.size()) unreachable("a checked float did not parse");
+  return value;
+}
+
+#if ZENDAL_FLOAT_FROM_CHARS
+double nearest_with_from_chars(std::string_view text) {
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) return overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
+  if (ec != std::errc() || end != text.data() + text.size()) unreachable("a checked float did not parse");
+  return value;
+}
+#endif
+
+double nearest(std::string_view text) {
+#if ZENDAL_FLOAT_FROM_CHARS
+  return nearest_with_from_chars(text);
+#else
+  return nearest_with_c_library(text);
+#endif
+}
+
+}  // namespace zendal_macros::decimal_float

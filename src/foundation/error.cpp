@@ -1,0 +1,73 @@
+#include "src/foundation/error.hpp"
+
+#include "src/foundation/to_tokens.hpp"
+
+namespace zendal_macros {
+
+namespace {
+
+// An input token as the compiler prints it. Every group of a macro's input
+// carries its backend's text of it (over the bridge, the compiler's own), so
+// no printer is needed.
+std::string input_text(const TokenTree& tree) {
+  if (const proc_macro::Group* group = tree.as_group()) {
+    if (group->source_text() == nullptr) unreachable("a group of the input has no text");
+    return *group->source_text();
+  }
+  if (const proc_macro::Ident* ident = tree.as_ident()) return ident->to_string();
+  if (const proc_macro::Punct* punct = tree.as_punct()) return std::string(1, punct->as_char());
+  return tree.as_literal()->to_string();
+}
+
+}  // namespace
+
+Error::Error(UnexpectedToken e)
+    : kind_(Kind::UnexpectedToken), text_(input_text(e.tree)), start_(e.tree.span()), end_(e.tree.span()) {}
+
+std::string Error::to_string() const {
+  switch (kind_) {
+    case Kind::MissingComponent: return "missing component: " + std::string(name_);
+    case Kind::InvalidComponent: return "invalid component: " + std::string(name_) + " was " + std::string(text_.text());
+    case Kind::ExpectedStringLiteral: return "expected string literal";
+    case Kind::UnexpectedToken: return "unexpected token: " + std::string(text_.text());
+    case Kind::UnexpectedEndOfInput: return "unexpected end of input";
+    case Kind::Custom: break;
+  }
+  return std::string(text_.text());
+}
+
+TokenStream Error::to_compile_error() const {
+  // Every token resolves as the macro's own code does, so `::core` names the
+  // core library whatever the user's edition (in 2015 a path starting with
+  // `::` names the user's crate root), while pointing at the error's place.
+  const Span start = Span::mixed_site().located_at(span_start());
+  const Span end = Span::mixed_site().located_at(span_end());
+  auto at_start = [start](auto tree) {
+    tree.set_span(start);
+    return TokenTree(std::move(tree));
+  };
+
+  TokenStream message;
+  Literal text = Literal::string(to_string());
+  text.set_span(end);
+  message.push(std::move(text));
+  Group arguments(Delimiter::Parenthesis, std::move(message));
+  arguments.set_span(end);
+
+  TokenStream out;
+  out.push(at_start(Punct(':', Spacing::Joint)));
+  out.push(at_start(Punct(':', Spacing::Alone)));
+  out.push(Ident("core", start));
+  out.push(at_start(Punct(':', Spacing::Joint)));
+  out.push(at_start(Punct(':', Spacing::Alone)));
+  out.push(Ident("compile_error", start));
+  out.push(at_start(Punct('!', Spacing::Alone)));
+  out.push(std::move(arguments));
+  return out;
+}
+
+void unreachable(std::string_view what) {
+  throw InternalError(std::string(internal_error_prefix) + std::string(what));
+}
+
+}  // namespace zendal_macros

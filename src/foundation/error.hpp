@@ -1,0 +1,97 @@
+// The one error type of the macros and its compile_error! output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "proc_macro/token_stream.hpp"
+#include "src/foundation/internal_error.hpp"
+#include "src/foundation/result.hpp"
+
+namespace zendal_macros {
+
+using proc_macro::Span;
+using proc_macro::TokenStream;
+using proc_macro::TokenTree;
+
+// A message: static text (most messages) or owned text.
+class Message {
+ public:
+  Message() noexcept = default;
+  Message(std::string_view text) noexcept : static_(text) {}
+  Message(const char* text) noexcept : static_(text) {}
+  Message(std::string text) : owned_(std::move(text)), is_owned_(true) {}
+
+  std::string_view text() const noexcept { return is_owned_ ? std::string_view(owned_) : static_; }
+
+ private:
+  std::string_view static_;
+  std::string owned_;
+  bool is_owned_ = false;
+};
+
+// The kinds of error, as their parsers make them. `name` fields are static
+// texts naming a component ("year", "month or ordinal").
+struct MissingComponent {
+  std::string_view name;
+  std::optional<Span> span_start, span_end;
+};
+struct InvalidComponent {
+  std::string_view name;
+  std::string value;
+  std::optional<Span> span_start, span_end;
+};
+struct ExpectedStringLiteral {
+  std::optional<Span> span_start, span_end;
+};
+// At the input token found instead; its text is the message's.
+struct UnexpectedToken {
+  const TokenTree& tree;
+};
+struct UnexpectedEndOfInput {};
+struct Custom {
+  Message message;
+  std::optional<Span> span_start, span_end;
+};
+
+// One error of any kind: what its message needs, kept flat.
+class Error {
+ public:
+  Error(MissingComponent e) : kind_(Kind::MissingComponent), name_(e.name), start_(e.span_start), end_(e.span_end) {}
+  Error(InvalidComponent e)
+      : kind_(Kind::InvalidComponent), name_(e.name), text_(std::move(e.value)), start_(e.span_start), end_(e.span_end) {}
+  Error(ExpectedStringLiteral e) : kind_(Kind::ExpectedStringLiteral), start_(e.span_start), end_(e.span_end) {}
+  Error(UnexpectedToken e);
+  Error(UnexpectedEndOfInput) : kind_(Kind::UnexpectedEndOfInput) {}
+  Error(Custom e) : kind_(Kind::Custom), text_(std::move(e.message)), start_(e.span_start), end_(e.span_end) {}
+
+  // The message, with no prefix or trailing newline.
+  std::string to_string() const;
+  // The first and last span of the error; without spans of its own, the invocation.
+  Span span_start() const noexcept { return start_.value_or(Span::mixed_site()); }
+  Span span_end() const noexcept { return end_.value_or(span_start()); }
+  // `::core::compile_error!("message")`, the path and `!` at span_start, the
+  // parenthesized message at span_end, so the compiler underlines the range.
+  TokenStream to_compile_error() const;
+
+ private:
+  enum class Kind : std::uint8_t {
+    MissingComponent,
+    InvalidComponent,
+    ExpectedStringLiteral,
+    UnexpectedToken,
+    UnexpectedEndOfInput,
+    Custom
+  };
+  Kind kind_;
+  std::string_view name_;  // the component's name
+  Message text_;           // the invalid value, the token's text, or a custom message
+  std::optional<Span> start_, end_;
+};
+
+template <class T>
+using MacroResult = Result<T, Error>;
+
+}  // namespace zendal_macros

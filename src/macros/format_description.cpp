@@ -1,0 +1,148 @@
+#include "src/macros/format_description.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "src/format_description/pipeline.hpp"
+#include "src/foundation/consume.hpp"
+#include "src/foundation/to_tokens.hpp"
+
+namespace zendal_macros {
+
+using format_description::FormatDescriptionVersion;
+
+namespace {
+
+Error custom_at(std::string_view message, std::optional<Span> span) { return Custom{message, span, span}; }
+
+// `use ::zendal::format_description::{*, modifier::*};`
+void append_use_declaration(TokenStream& stream) {
+  stream.push(ident("use"));
+  append_path(stream, {"zendal", "format_description"});
+  append_path_sep(stream);
+  TokenStream imports;
+  imports.push(punct('*'));
+  imports.push(punct(','));
+  imports.push(ident("modifier"));
+  append_path_sep(imports);
+  imports.push(punct('*'));
+  stream.push(group(Delimiter::Brace, std::move(imports)));
+  stream.push(punct(';'));
+}
+
+// Writes each item of the table, followed by `,`, as it is made.
+class TableItems final : public format_description::ItemSink {
+ public:
+  explicit TableItems(proc_macro::TokenSink& out) : out_(out) {}
+  void item(format_description::emitted::OwnedFormatItem item) override {
+    TokenStream trees;
+    std::move(item).append_to(trees);
+    trees.push(punct(','));
+    out_.extend(std::move(trees));
+  }
+
+ private:
+  proc_macro::TokenSink& out_;
+};
+
+// const { use ...; &[item, ...] as &[BorrowedFormatItem] } for a description
+// known to compile, compiled again as the items are written: the table is
+// never held whole, nor a list of its items.
+void emit_table(FormatDescriptionVersion version, format_description::Bytes bytes, Span literal_span,
+                proc_macro::TokenSink& out) {
+  open_const_block(out);
+  TokenStream head;
+  append_use_declaration(head);
+  head.push(punct('&'));
+  out.extend(std::move(head));
+  out.open(Delimiter::Bracket);
+  TableItems items(out);
+  if (format_description::parse(version, bytes, literal_span, items)) unreachable("a checked description failed");
+  out.close();
+  TokenStream tail;
+  tail.push(ident("as"));
+  tail.push(punct('&'));
+  tail.push(group(Delimiter::Bracket, TokenStream(ident("BorrowedFormatItem"))));
+  out.extend(std::move(tail));
+  out.close();
+}
+
+// prefix ::= ( 'version' '=' ( '1' | '2' ) ',' )?
+// Leaves the cursor on the first token after it (untouched when there is none).
+MacroResult<std::optional<FormatDescriptionVersion>> parse_format_description_version(Cursor& cursor) {
+  const TokenTree* first = cursor.peek();
+  if (first == nullptr) return Error(ExpectedStringLiteral{});
+  const proc_macro::Ident* keyword = first->as_ident();
+  if (keyword == nullptr || keyword->to_string() != "version") return std::optional<FormatDescriptionVersion>();
+  (void)cursor.next();
+
+  const TokenTree* equals = cursor.peek();
+  if (equals == nullptr) return custom_at("expected `=`", std::nullopt);
+  const proc_macro::Punct* punct = equals->as_punct();
+  if (punct == nullptr || punct->as_char() != '=') return custom_at("expected `=`", equals->span());
+  (void)cursor.next();
+
+  const std::optional<TokenTree> number = cursor.next();
+  if (!number) return custom_at("expected 1 or 2", std::nullopt);
+  const proc_macro::Literal* literal = number->as_literal();
+  if (literal == nullptr) return custom_at("expected 1 or 2", number->span());
+  std::optional<FormatDescriptionVersion> version;
+  if (literal->to_string() == "1") {
+    version = FormatDescriptionVersion::V1;
+  } else if (literal->to_string() == "2") {
+    version = FormatDescriptionVersion::V2;
+  } else {
+    return custom_at("invalid format description version", literal->span());
+  }
+
+  MacroResult<Span> comma = consume_punct(',', cursor);
+  if (!comma) return std::move(comma.error());
+  return version;
+}
+
+// What comes before the description's compilation: the version and the
+// decoded literal.
+struct Description {
+  std::optional<FormatDescriptionVersion> version;
+  Span literal_span;
+  std::vector<std::uint8_t> bytes;
+};
+
+MacroResult<Description> read_description(TokenStream input) {
+  Cursor cursor(std::move(input));
+  MacroResult<std::optional<FormatDescriptionVersion>> version = parse_format_description_version(cursor);
+  if (!version) return std::move(version.error());
+  auto literal = get_string_literal(std::move(cursor));
+  if (!literal) return std::move(literal.error());
+  auto& [literal_span, bytes] = literal.value();
+  return Description{version.value(), literal_span, std::move(bytes)};
+}
+
+}  // namespace
+
+std::optional<Error> format_description_body(TokenStream input, proc_macro::TokenSink& out) {
+  MacroResult<Description> description = read_description(std::move(input));
+  if (!description) return std::move(description.error());
+  const Description& d = description.value();
+  const FormatDescriptionVersion version = d.version.value_or(FormatDescriptionVersion::V1);
+  // An error anywhere in the description is the whole output, so the whole
+  // description is compiled once, keeping nothing, before anything is written.
+  struct Discard final : format_description::ItemSink {
+    void item(format_description::emitted::OwnedFormatItem) override {}
+  } discard;
+  if (std::optional<Error> error = format_description::parse(version, d.bytes, d.literal_span, discard)) return error;
+  emit_table(version, d.bytes, d.literal_span, out);
+  return std::nullopt;
+}
+
+std::optional<DescriptionFailure> describe_failure(TokenStream input) {
+  MacroResult<Description> description = read_description(std::move(input));
+  if (!description) return std::nullopt;
+  Description& d = description.value();
+  auto items = format_description::compile(d.version.value_or(FormatDescriptionVersion::V1), d.bytes, d.literal_span);
+  if (items) return std::nullopt;
+  return DescriptionFailure{items.error().error, items.error().item, std::move(d.bytes)};
+}
+
+}  // namespace zendal_macros

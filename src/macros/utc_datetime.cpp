@@ -1,0 +1,23 @@
+#include "src/macros/utc_datetime.hpp"
+
+#include <utility>
+
+#include "src/foundation/to_tokens.hpp"
+
+namespace zendal_macros::utc_datetime {
+
+// utc_datetime := date time
+MacroResult<UtcDateTime> parse(Cursor& cursor) {
+  auto date = date::parse(cursor);
+  if (!date) return std::move(date).error();
+  auto time = time::parse(cursor);
+  if (!time) return std::move(time).error();
+  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover});
+  return UtcDateTime{*date, *time};
+}
+
+void UtcDateTime::append_to(proc_macro::TokenStream& stream) const {
+  append_call(stream, {"zendal", "UtcDateTime", "new"}, into_token_stream(date), into_token_stream(time));
+}
+
+}  // namespace zendal_macros::utc_datetime

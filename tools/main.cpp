@@ -1,8 +1,0 @@
-// The zendal-expand executable that CMake builds.
-#include "tools/zendal_expand.hpp"
-
-#ifndef ZENDAL_VERSION
-#error "ZENDAL_VERSION must name the version of the workspace (the build reads it from Cargo.toml)"
-#endif
-
-int main(int argc, char** argv) { return zendal_expand_main(argc, argv, ZENDAL_VERSION); }
