@@ -104,7 +104,7 @@ std::optional<std::size_t> verbatim_value_offset(std::string_view literal, std::
 std::optional<DescriptionDetail> description_detail(const TokenStream& input, const source::SourceMap& map) {
   std::optional<DescriptionFailure> failure = describe_failure(input);
   if (!failure) return std::nullopt;
-  const format_description::Error& error = failure->error;
+  const format_description::StageError& error = failure->error;
   const std::span<const std::uint8_t> description = failure->description;
   const std::size_t first = std::min<std::size_t>(error.first_byte, description.size());
   const std::size_t end = std::clamp<std::size_t>(std::size_t{error.last_byte} + 1, first, description.size());

@@ -19,7 +19,7 @@ bool equals(Bytes bytes, std::string_view word) noexcept {
 
 // Every bracket level the parser enters is counted; past the limit the
 // description is rejected before the parser recurses further.
-std::optional<Error> check_depth(std::size_t depth, Location at) {
+std::optional<StageError> check_depth(std::size_t depth, Location at) {
   if (depth > max_nesting_depth) return at.error(nesting_too_deep);
   return std::nullopt;
 }

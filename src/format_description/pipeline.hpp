@@ -15,14 +15,13 @@
 
 #include "src/format_description/emitted/owned_format_item.hpp"
 #include "src/format_description/stage.hpp"
-#include "src/foundation/error.hpp"
 
 namespace zendal_macros::format_description {
 
 // The first error of a description, and the index of the top-level item it
 // ended.
 struct Failure {
-  Error error;
+  StageError error;
   std::size_t item;
 };
 
@@ -46,11 +45,5 @@ std::optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, pr
 // The same, the items collected.
 Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
                                                                proc_macro::Span literal_span);
-
-// `compile`, its error as the macro reports it: a Custom error over the literal.
-std::optional<zendal_macros::Error> parse(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
-                                          ItemSink& sink);
-MacroResult<std::vector<emitted::OwnedFormatItem>> parse(FormatDescriptionVersion version, Bytes bytes,
-                                                         proc_macro::Span literal_span);
 
 }  // namespace zendal_macros::format_description

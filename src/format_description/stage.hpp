@@ -24,15 +24,15 @@ enum class FormatDescriptionVersion : std::uint8_t { V1, V2 };
 // whole string literal; the offending bytes and, for a name, key or value
 // that matches none of its words, those words, go no further than the stage
 // result.
-struct Error {
+struct StageError {
   std::string_view message;  // static text
   proc_macro::Span literal_span;
-  std::uint32_t first_byte = 0, last_byte = 0;  // inclusive, as in `Span`
+  std::uint32_t first_byte = 0, last_byte = 0;  // inclusive, as in `ByteRange`
   std::span<const std::string_view> candidates = {};
 };
 
 template <class T>
-using StageResult = zendal_macros::Result<T, Error>;
+using StageResult = zendal_macros::Result<T, StageError>;
 
 // The decoded description, or a part of it.
 using Bytes = std::span<const std::uint8_t>;
@@ -65,52 +65,52 @@ static_assert(detail::mentions(nesting_too_deep, max_nesting_depth));
 template <class T>
 constexpr void unused(T&&) noexcept {}
 
-struct Span;
+struct ByteRange;
 
 // A byte of the decoded description.
 struct Location {
   std::uint32_t byte;
   proc_macro::Span literal_span;
 
-  constexpr Span to(Location end) const noexcept;
+  constexpr ByteRange to(Location end) const noexcept;
   constexpr Location offset(std::uint32_t n) const noexcept { return {byte + n, literal_span}; }
-  constexpr Error error(std::string_view message) const noexcept { return {message, literal_span, byte, byte}; }
+  constexpr StageError error(std::string_view message) const noexcept { return {message, literal_span, byte, byte}; }
   friend constexpr bool operator==(const Location&, const Location&) noexcept = default;
 };
 
 // A range of the decoded description; both ends are inclusive.
-struct Span {
+struct ByteRange {
   Location start, end;
 
   // Up to the byte before offset `pos` from the start.
-  constexpr Span shrink_to_before(std::uint32_t pos) const noexcept {
+  constexpr ByteRange shrink_to_before(std::uint32_t pos) const noexcept {
     return {start, Location{start.byte + pos - 1, start.literal_span}};
   }
   // From the byte after offset `pos` from the start.
-  constexpr Span shrink_to_after(std::uint32_t pos) const noexcept {
+  constexpr ByteRange shrink_to_after(std::uint32_t pos) const noexcept {
     return {Location{start.byte + pos + 1, start.literal_span}, end};
   }
-  constexpr Error error(std::string_view message,
+  constexpr StageError error(std::string_view message,
                         std::span<const std::string_view> candidates = {}) const noexcept {
     return {message, start.literal_span, start.byte, end.byte, candidates};
   }
-  friend constexpr bool operator==(const Span&, const Span&) noexcept = default;
+  friend constexpr bool operator==(const ByteRange&, const ByteRange&) noexcept = default;
 };
 
-constexpr Span Location::to(Location end) const noexcept { return {*this, end}; }
+constexpr ByteRange Location::to(Location end) const noexcept { return {*this, end}; }
 
 // A value with the range of the description it was read from.
 template <class T>
 struct Spanned {
   T value;
-  Span span;
+  ByteRange span;
 
   const T& operator*() const noexcept { return value; }
   const T* operator->() const noexcept { return &value; }
 };
 
 template <class T>
-Spanned<T> spanned(T value, Span span) {
+Spanned<T> spanned(T value, ByteRange span) {
   return {std::move(value), span};
 }
 

@@ -16,6 +16,21 @@ namespace {
 
 Error custom_at(std::string_view message, std::optional<Span> span) { return Custom{message, span, span}; }
 
+// A description's error as the macro reports it: a Custom error over the
+// whole string literal.
+Error to_macro_error(const format_description::StageError& error) {
+  return custom_at(error.message, error.literal_span);
+}
+
+// The description compiled, its items handed to `sink`; its first error as
+// the macro reports it.
+std::optional<Error> compile_reporting(FormatDescriptionVersion version, format_description::Bytes bytes, Span literal_span,
+                             format_description::ItemSink& sink) {
+  std::optional<format_description::Failure> failure = format_description::compile(version, bytes, literal_span, sink);
+  if (failure) return to_macro_error(failure->error);
+  return std::nullopt;
+}
+
 // `use ::zendal::format_description::{*, modifier::*};`
 void append_use_declaration(TokenStream& stream) {
   stream.push(ident("use"));
@@ -58,7 +73,7 @@ void emit_table(FormatDescriptionVersion version, format_description::Bytes byte
   out.extend(std::move(head));
   out.open(Delimiter::Bracket);
   TableItems items(out);
-  if (format_description::parse(version, bytes, literal_span, items)) unreachable("a checked description failed");
+  if (compile_reporting(version, bytes, literal_span, items)) unreachable("a checked description failed");
   out.close();
   TokenStream tail;
   tail.push(ident("as"));
@@ -131,7 +146,7 @@ std::optional<Error> format_description_body(TokenStream input, proc_macro::Toke
   struct Discard final : format_description::ItemSink {
     void item(format_description::emitted::OwnedFormatItem) override {}
   } discard;
-  if (std::optional<Error> error = format_description::parse(version, d.bytes, d.literal_span, discard)) return error;
+  if (std::optional<Error> error = compile_reporting(version, d.bytes, d.literal_span, discard)) return error;
   emit_table(version, d.bytes, d.literal_span, out);
   return std::nullopt;
 }

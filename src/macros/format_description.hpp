@@ -24,7 +24,7 @@ std::optional<Error> format_description_body(TokenStream input, proc_macro::Toke
 // description its bytes index. None when the invocation fails before its
 // description is compiled, or does not fail.
 struct DescriptionFailure {
-  format_description::Error error;
+  format_description::StageError error;
   std::size_t item;  // the index of the top-level item
   std::vector<std::uint8_t> description;
 };

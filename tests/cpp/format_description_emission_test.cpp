@@ -89,7 +89,7 @@ void expect_spans(const TokenStream& stream) {
 }
 
 TEST(FormatDescriptionEmission, SpansAndSpacing) {
-  auto items = format_description::parse(
+  auto items = format_description::compile(
       V2, bytes_of("x[day padding:space][optional [[ignore count:4]]][first [[year base:iso_week]] []]"),
       test_literal_span);
   ASSERT_TRUE(items);

@@ -17,7 +17,7 @@ using format_description::lexer::Token;
 // `[` `]` for brackets, `lit(..)`, `ws(..)` and `part(..)` for the runs, each
 // followed by its byte range; `error(message)` for an error item.
 std::string render_token(const Token& token) {
-  auto range = [](const format_description::Span& span) {
+  auto range = [](const format_description::ByteRange& span) {
     return "@" + std::to_string(span.start.byte) + "-" + std::to_string(span.end.byte);
   };
   switch (token.kind) {

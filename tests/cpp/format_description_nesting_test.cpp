@@ -135,7 +135,7 @@ TEST(FormatDescriptionNesting, NoInputReachesAnInternalError) {
       for (std::size_t i = 0, rest = n; i < length; ++i, rest /= count) description += pieces[rest % count];
       for (auto version : {V1, V2}) {
         try {
-          (void)format_description::parse(version, bytes_of(description), test_literal_span);
+          (void)format_description::compile(version, bytes_of(description), test_literal_span);
         } catch (const InternalError& error) {
           ADD_FAILURE() << error.what() << " for v" << (version == V1 ? 1 : 2) << " " << description;
         }

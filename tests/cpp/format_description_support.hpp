@@ -43,13 +43,12 @@ struct Compiled {
 };
 
 inline Compiled compile(FormatDescriptionVersion version, std::string_view description) {
-  auto result = format_description::parse(version, bytes_of(description), test_literal_span);
+  auto result = format_description::compile(version, bytes_of(description), test_literal_span);
   if (!result) {
-    const Error& error = result.error();
+    const format_description::StageError& error = result.error().error;
     // Every description error is reported over the whole literal.
-    EXPECT_EQ(error.span_start(), test_literal_span) << description;
-    EXPECT_EQ(error.span_end(), test_literal_span) << description;
-    return {{}, error.to_string()};
+    EXPECT_EQ(error.literal_span, test_literal_span) << description;
+    return {{}, std::string(error.message)};
   }
   Compiled compiled;
   for (auto& item : result.value()) compiled.items.push_back(render(into_token_stream(std::move(item))));

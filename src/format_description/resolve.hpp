@@ -1,39 +1,28 @@
-// Format items: the meaning of a syntax tree. Component names, modifier keys
-// and value words are known here, in constant tables, and compared ASCII
-// case-insensitively.
+// Resolution: the meaning of a syntax tree. Each component name, modifier
+// key and value is looked up in the component tables (components.hpp); the
+// resolved items are then converted into the owned item trees emission
+// takes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "src/format_description/ast.hpp"
+#include "src/format_description/components.hpp"
 #include "src/format_description/emitted/owned_format_item.hpp"
 #include "src/format_description/stage.hpp"
-#include "src/foundation/to_tokens.hpp"
 
-namespace zendal_macros::format_description::format_item {
-
-// The `count` of `ignore`: `+`? digit+, at most 65535 and not 0.
-StageResult<NonZeroU16> parse_from_modifier_value(const Spanned<Bytes>& value);
-
-// ---- Components -----------------------------------------------------------
-
-// A component's name, its keys and the record it emits (format_item.cpp).
-struct ComponentType;
+namespace zendal_macros::format_description {
 
 // A resolved component. Each modifier stays absent until the description
 // writes it; the defaults are applied only when the component is converted
 // for emission. A value is the position of the written word among its value
 // type's words, or a count.
 struct Component {
-  const ComponentType* type;  // never null
-  std::array<std::optional<std::uint16_t>, emitted::modifier::max_fields> values;  // one per key, in its order
+  const components::ComponentType* type;  // never null
+  components::WrittenValues values;
 };
-
-// ---- Items ----------------------------------------------------------------
 
 struct Item {
   enum class Kind : std::uint8_t { Literal, Component, Optional, First };
@@ -58,12 +47,11 @@ class Resolver {
   ast::Parser parser_;
 };
 
-Resolver parse(ast::Parser parser);
+Resolver resolve(ast::Parser parser);
 
-// ---- Conversion for emission ----------------------------------------------
-
+// The owned item trees emission takes: every component's record filled in.
 emitted::OwnedFormatItem into_owned(Item item);
 // A sequence of exactly one item is that item; any other is a Compound.
 emitted::OwnedFormatItem into_owned(std::vector<Item> items);
 
-}  // namespace zendal_macros::format_description::format_item
+}  // namespace zendal_macros::format_description

@@ -1,43 +1,15 @@
-#include "src/format_description/format_item.hpp"
+#include "src/format_description/components.hpp"
 
 #include <array>
 #include <cstddef>
 #include <span>
 
-#include "src/foundation/error.hpp"
+#include "src/foundation/internal_error.hpp"
 
-namespace zendal_macros::format_description::format_item {
+namespace zendal_macros::format_description::components {
 
 namespace modifier = emitted::modifier;
 using modifier::FieldType;
-
-// The value type of a modifier: the words the description may write, and the
-// word an omitted modifier stands for. A word becomes the emitted field's
-// value: the enumeration's member at the same position, or a `bool` that is
-// true for one word. A count has no words: it is read as a number.
-struct ValueType {
-  FieldType type;
-  std::span<const std::string_view> words;
-  std::uint16_t default_word;
-  const modifier::Enumeration* enumeration;  // for FieldType::Enumeration
-  std::uint16_t true_word;                  // for FieldType::Bool
-};
-
-// One key of a component and the type of its value.
-struct Key {
-  std::string_view name;
-  const ValueType* type;
-};
-
-// A component: its name, its keys in comparison order (and their names, the
-// words a misspelled key could have been), and the record it emits, whose
-// fields are its keys in the same order. A count is required.
-struct ComponentType {
-  std::string_view name;
-  std::span<const Key> keys;
-  std::span<const std::string_view> key_names;
-  const modifier::Record* record;
-};
 
 namespace {
 
@@ -144,8 +116,7 @@ constexpr ComponentType components[] = {
     {"year", year_keys, names_of<year_keys>, &modifier::year},
 };
 
-// The words a misspelled component name could have been.
-constexpr auto component_names = names_of<components>;
+constexpr auto component_name_words = names_of<components>;
 
 // The emitted field's value for the word at `word`.
 constexpr std::uint16_t emitted_value(const ValueType& type, std::uint16_t word) noexcept {
@@ -176,7 +147,8 @@ consteval bool tables_agree() {
 }
 static_assert(tables_agree());
 
-// The component of that name; none: null.
+}  // namespace
+
 const ComponentType* find_component(Bytes name) noexcept {
   for (const ComponentType& component : components) {
     if (eq_ignore_ascii_case(name, component.name)) return &component;
@@ -184,18 +156,19 @@ const ComponentType* find_component(Bytes name) noexcept {
   return nullptr;
 }
 
-// The position of the key of that name.
-std::optional<std::size_t> find_key(std::span<const Key> keys, Bytes name) noexcept {
+std::span<const std::string_view> component_names() noexcept { return component_name_words; }
+
+std::optional<std::size_t> find_key(const ComponentType& component, Bytes name) noexcept {
+  const std::span<const Key> keys = component.keys;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (eq_ignore_ascii_case(name, keys[i].name)) return i;
   }
   return std::nullopt;
 }
 
-// The word's position, or the count; none: "invalid modifier value".
 StageResult<std::uint16_t> parse_value(const ValueType& type, const Spanned<Bytes>& value) {
   if (type.type == FieldType::Count) {
-    StageResult<NonZeroU16> number = parse_from_modifier_value(value);
+    StageResult<NonZeroU16> number = parse_ignore_count(value);
     if (!number) return number.error();
     return number.value().value;
   }
@@ -205,21 +178,8 @@ StageResult<std::uint16_t> parse_value(const ValueType& type, const Spanned<Byte
   return value.span.error("invalid modifier value", type.words);
 }
 
-StageResult<std::vector<Item>> items_from_ast(std::vector<ast::Item> items) {
-  std::vector<Item> resolved;
-  resolved.reserve(items.size());
-  for (ast::Item& item : items) {
-    StageResult<Item> converted = Item::from_ast(std::move(item));
-    if (!converted) return std::move(converted.error());
-    resolved.push_back(std::move(converted.value()));
-  }
-  return resolved;
-}
-
-}  // namespace
-
 // count ::= '+'? digit+ , in 1..=65535
-StageResult<NonZeroU16> parse_from_modifier_value(const Spanned<Bytes>& value) {
+StageResult<NonZeroU16> parse_ignore_count(const Spanned<Bytes>& value) {
   Bytes digits = value.value;
   if (!digits.empty() && digits.front() == '+') digits = digits.subspan(1);
   if (digits.empty()) return value.span.error("invalid modifier value");
@@ -233,76 +193,12 @@ StageResult<NonZeroU16> parse_from_modifier_value(const Spanned<Bytes>& value) {
   return NonZeroU16{static_cast<std::uint16_t>(number)};
 }
 
-namespace {
-
-// The component of that name, with the modifiers in written order, each key
-// before its value, the last value of a repeated key winning; then the
-// required key.
-StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const std::vector<ast::Modifier>& modifiers) {
-  const ComponentType* type = find_component(name.value);
-  if (type == nullptr) return name.span.error("invalid component", component_names);
-  Component component{type, {}};
-  const std::span<const Key> keys = type->keys;
-  for (const ast::Modifier& modifier : modifiers) {
-    const std::optional<std::size_t> key = find_key(keys, modifier.key.value);
-    if (!key) return modifier.key.span.error("invalid modifier key", type->key_names);
-    StageResult<std::uint16_t> value = parse_value(*keys[*key].type, modifier.value);
-    if (!value) return value.error();
-    component.values[*key] = value.value();
-  }
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].type->type == FieldType::Count && !component.values[i]) {
-      return name.span.error("missing required modifier");
-    }
-  }
-  return component;
-}
-
-}  // namespace
-
-StageResult<Item> Item::from_ast(ast::Item item) {
-  switch (item.kind) {
-    case ast::Item::Kind::Literal: return Item{Kind::Literal, item.text.value, {}, {}};
-    case ast::Item::Kind::EscapedBracket: {
-      static constexpr std::uint8_t bracket[] = {'['};
-      return Item{Kind::Literal, Bytes(bracket), {}, {}};
-    }
-    case ast::Item::Kind::Component: {
-      StageResult<format_item::Component> resolved = component_from_ast(item.text, item.modifiers);
-      if (!resolved) return std::move(resolved.error());
-      return Item{Kind::Component, {}, resolved.value(), {}};
-    }
-    case ast::Item::Kind::Optional:
-    case ast::Item::Kind::First: break;
-  }
-  std::vector<std::vector<Item>> alternatives;
-  alternatives.reserve(item.nested.size());
-  for (ast::NestedFormatDescription& nested : item.nested) {
-    StageResult<std::vector<Item>> items = items_from_ast(std::move(nested.items));
-    if (!items) return std::move(items.error());
-    alternatives.push_back(std::move(items.value()));
-  }
-  return Item{item.kind == ast::Item::Kind::Optional ? Kind::Optional : Kind::First, {}, {}, std::move(alternatives)};
-}
-
-std::optional<StageResult<Item>> Resolver::next() {
-  std::optional<StageResult<ast::Item>> item = parser_.next();
-  if (!item) return std::nullopt;
-  if (!*item) return std::move(item->error());
-  return Item::from_ast(std::move(item->value()));
-}
-
-Resolver parse(ast::Parser parser) { return Resolver(parser); }
-
-namespace {
-
-// Every field filled in, with its default where the description left it out.
-emitted::Component to_emitted(const Component& component) {
-  const std::span<const Key> keys = component.type->keys;
+emitted::Component to_emitted(const ComponentType& component, const WrittenValues& written_values) {
+  const std::span<const Key> keys = component.keys;
   modifier::Values values{};
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const ValueType& type = *keys[i].type;
-    const std::optional<std::uint16_t>& written = component.values[i];
+    const std::optional<std::uint16_t>& written = written_values[i];
     if (type.type == FieldType::Count) {
       if (!written) unreachable("required modifier was not set");
       values[i] = *written;
@@ -310,32 +206,7 @@ emitted::Component to_emitted(const Component& component) {
       values[i] = emitted_value(type, written.value_or(type.default_word));
     }
   }
-  return {component.type->record, values};
+  return {component.record, values};
 }
 
-}  // namespace
-
-emitted::OwnedFormatItem into_owned(Item item) {
-  using emitted::OwnedFormatItem;
-  switch (item.kind) {
-    case Item::Kind::Literal: return {OwnedFormatItem::Kind::Literal, {item.bytes.begin(), item.bytes.end()}, {}, {}};
-    case Item::Kind::Component: return {OwnedFormatItem::Kind::Component, {}, to_emitted(item.component), {}};
-    case Item::Kind::Optional:
-    case Item::Kind::First: break;
-  }
-  std::vector<OwnedFormatItem> converted;
-  converted.reserve(item.alternatives.size());
-  for (std::vector<Item>& alternative : item.alternatives) converted.push_back(into_owned(std::move(alternative)));
-  const auto kind = item.kind == Item::Kind::Optional ? OwnedFormatItem::Kind::Optional : OwnedFormatItem::Kind::First;
-  return {kind, {}, {}, std::move(converted)};
-}
-
-emitted::OwnedFormatItem into_owned(std::vector<Item> items) {
-  if (items.size() == 1) return into_owned(std::move(items.front()));
-  std::vector<emitted::OwnedFormatItem> converted;
-  converted.reserve(items.size());
-  for (Item& item : items) converted.push_back(into_owned(std::move(item)));
-  return {emitted::OwnedFormatItem::Kind::Compound, {}, {}, std::move(converted)};
-}
-
-}  // namespace zendal_macros::format_description::format_item
+}  // namespace zendal_macros::format_description::components
