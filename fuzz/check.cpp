@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/c_abi.hpp"
+#include "proc_macro/tree_walk.hpp"
 #include "proc_macro/utf8.hpp"
 #include "proc_macro/wire.hpp"
 #include "source/lexer.hpp"
@@ -112,21 +113,16 @@ std::string path_to(std::span<const TokenTree> trees, std::size_t at) {
 
 std::vector<FoundCall> find_calls(const TokenStream& expansion) {
   std::vector<FoundCall> found;
-  std::vector<std::pair<std::span<const TokenTree>, std::size_t>> stack{{expansion.trees(), 0}};
-  while (!stack.empty()) {
-    auto& [trees, next] = stack.back();
-    if (next == trees.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const std::size_t at = next++;
+  proc_macro::TreeWalk walk(expansion.trees());
+  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+    if (step->end) continue;
+    const std::span<const TokenTree> trees = step->siblings;
+    const std::size_t at = step->index;
     const Group* arguments = at + 1 < trees.size() ? trees[at + 1].as_group() : nullptr;
     if (arguments != nullptr && arguments->delimiter() == Delimiter::Parenthesis && trees[at].as_ident() != nullptr) {
       found.push_back({{path_to(trees, at), integer_arguments(*arguments)}, arguments});
     }
-    if (const Group* group = trees[at].as_group()) {
-      stack.push_back({group->stream().trees(), 0});  // `trees` is not used after this
-    }
+    walk.enter();
   }
   return found;
 }
@@ -229,23 +225,12 @@ struct FlatToken {
 std::vector<FlatToken> flatten(const TokenStream& stream) {
   using Kind = FlatToken::Kind;
   std::vector<FlatToken> out;
-  struct Walk {
-    std::span<const TokenTree> trees;
-    std::size_t next;
-    Delimiter delimiter;
-  };
-  std::vector<Walk> stack{{stream.trees(), 0, Delimiter::None}};
-  while (!stack.empty()) {
-    Walk& walk = stack.back();
-    if (walk.next == walk.trees.size()) {
-      if (walk.delimiter != Delimiter::None) out.push_back({Kind::Close, {}, walk.delimiter});
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& tree = walk.trees[walk.next++];
+  proc_macro::TreeWalk walk(stream.trees());
+  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+    const TokenTree& tree = *step->tree;
     if (const Group* group = tree.as_group()) {
-      if (group->delimiter() != Delimiter::None) out.push_back({Kind::Open, {}, group->delimiter()});
-      stack.push_back({group->stream().trees(), 0, group->delimiter()});  // `walk` is not used after this
+      if (group->delimiter() != Delimiter::None) out.push_back({step->end ? Kind::Close : Kind::Open, {}, group->delimiter()});
+      walk.enter();
     } else if (const proc_macro::Punct* punct = tree.as_punct()) {
       out.push_back({Kind::Punct, std::string(1, punct->as_char()), Delimiter::None, punct->spacing() == Spacing::Joint});
     } else if (const proc_macro::Literal* literal = tree.as_literal()) {
@@ -458,15 +443,12 @@ TokenStream expand_through_c_boundary(std::string_view macro, const TokenStream&
 }
 
 std::optional<std::string> not_from_compiler(const TokenStream& input) {
-  std::vector<std::span<const TokenTree>> stack{input.trees()};
-  while (!stack.empty()) {
-    const std::span<const TokenTree> trees = stack.back();
-    stack.pop_back();
-    for (const TokenTree& tree : trees) {
-      if (std::optional<std::string> why = tree_not_from_compiler(tree)) return why;
-      const Group* group = tree.as_group();
-      if (group != nullptr && group->delimiter() == Delimiter::None) stack.push_back(group->stream().trees());
-    }
+  proc_macro::TreeWalk walk(input.trees());
+  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+    if (step->end) continue;
+    if (std::optional<std::string> why = tree_not_from_compiler(*step->tree)) return why;
+    const Group* group = step->tree->as_group();
+    if (group != nullptr && group->delimiter() == Delimiter::None) walk.enter();
   }
   return std::nullopt;
 }
@@ -505,17 +487,15 @@ void record(std::string_view line, const TokenStream* input) {
   if (record.out == nullptr) return;
   *record.out += std::string(line) + "\n";
   record.names.clear();
-  std::vector<std::span<const TokenTree>> stack;
-  if (input != nullptr) stack.push_back(input->trees());
-  while (!stack.empty()) {
-    const std::span<const TokenTree> trees = stack.back();
-    stack.pop_back();
-    for (const TokenTree& tree : trees) {
-      const Group* group = tree.as_group();
-      const std::string* text = group != nullptr ? group->source_text() : nullptr;
-      record.names.emplace_back(tree.span(), text != nullptr ? *text : source::to_string(tree));
-      if (group != nullptr) stack.push_back(group->stream().trees());
-    }
+  if (input == nullptr) return;
+  proc_macro::TreeWalk walk(input->trees());
+  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+    if (step->end) continue;
+    const TokenTree& tree = *step->tree;
+    const Group* group = tree.as_group();
+    const std::string* text = group != nullptr ? group->source_text() : nullptr;
+    record.names.emplace_back(tree.span(), text != nullptr ? *text : source::to_string(tree));
+    walk.enter();
   }
 }
 

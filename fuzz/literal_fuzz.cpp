@@ -36,6 +36,7 @@
 
 #include "fuzz/check.hpp"
 #include "fuzz/literal_oracle.hpp"
+#include "proc_macro/tree_walk.hpp"
 #include "source/printer.hpp"
 #include "src/lib.hpp"
 
@@ -431,15 +432,11 @@ class Builder {
 // Every span of the expansion is the call site, the mixed site, or (with
 // either resolution) one of the input's.
 void check_spans(const TokenStream& expansion, std::uint32_t input_spans) {
-  std::vector<std::span<const proc_macro::TokenTree>> stack{expansion.trees()};
-  while (!stack.empty()) {
-    const std::span<const proc_macro::TokenTree> trees = stack.back();
-    stack.pop_back();
-    for (const proc_macro::TokenTree& tree : trees) {
-      const Span span = tree.span();
-      if (span.is_backend() && span.index() >= input_spans) zendal_fuzz::fail("expansion points outside its input");
-      if (const Group* group = tree.as_group()) stack.push_back(group->stream().trees());
-    }
+  proc_macro::TreeWalk walk(expansion.trees());
+  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+    const Span span = step->tree->span();
+    if (span.is_backend() && span.index() >= input_spans) zendal_fuzz::fail("expansion points outside its input");
+    walk.enter();
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fuzz/check.hpp"
+#include "proc_macro/tree_walk.hpp"
 #include "source/printer.hpp"
 
 namespace zendal_fuzz {
@@ -276,19 +277,14 @@ struct Number {
 class Tokens {
  public:
   explicit Tokens(const TokenStream& input) {
-    std::vector<std::pair<std::span<const TokenTree>, std::size_t>> stack{{input.trees(), 0}};
-    while (!stack.empty()) {
-      auto& [trees, next] = stack.back();
-      if (next == trees.size()) {
-        stack.pop_back();
-        continue;
-      }
-      const TokenTree& tree = trees[next++];
-      const Group* group = tree.as_group();
+    proc_macro::TreeWalk walk(input.trees());
+    while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+      if (step->end) continue;
+      const Group* group = step->tree->as_group();
       if (group != nullptr && group->delimiter() == Delimiter::None) {
-        stack.push_back({group->stream().trees(), 0});  // `trees` is not used after this
+        walk.enter();
       } else {
-        trees_.push_back(&tree);
+        trees_.push_back(step->tree);
       }
     }
   }

@@ -34,6 +34,7 @@
 #include "bridge/c_abi.hpp"
 #include "fuzz/check.hpp"
 #include "fuzz/literal_oracle.hpp"
+#include "proc_macro/tree_walk.hpp"
 #include "proc_macro/utf8.hpp"
 #include "proc_macro/wire.hpp"
 #include "source/printer.hpp"
@@ -74,16 +75,12 @@ std::string text_of(const Expansion& expansion) { return {expansion.output.begin
 // Why the bridge would not write `stream`, or nothing when it would.
 std::optional<std::string> not_from_bridge(const TokenStream& stream) {
   if (std::optional<std::string> why = zendal_fuzz::not_from_compiler(stream)) return why;
-  std::vector<std::span<const TokenTree>> stack{stream.trees()};
-  while (!stack.empty()) {
-    const std::span<const TokenTree> trees = stack.back();
-    stack.pop_back();
-    for (const TokenTree& tree : trees) {
-      const proc_macro::Group* group = tree.as_group();
-      if (group == nullptr) continue;
-      if (group->delimiter() != Delimiter::None && !group->stream().empty()) return "a delimited group with its trees";
-      stack.push_back(group->stream().trees());
-    }
+  proc_macro::TreeWalk walk(stream.trees());
+  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+    const proc_macro::Group* group = step->tree->as_group();
+    if (group == nullptr || step->end) continue;
+    if (group->delimiter() != Delimiter::None && !group->stream().empty()) return "a delimited group with its trees";
+    walk.enter();
   }
   return std::nullopt;
 }

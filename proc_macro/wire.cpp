@@ -186,24 +186,17 @@ void Encoder::write_group_header(Delimiter delimiter, Span span, const std::stri
 
 void Encoder::push(TokenTree tree) {
   ++levels_.back().count;
-  // An explicit stack of streams being written keeps deep nesting off the call stack.
-  std::vector<Frame>& stack = walk_;
-  stack.push_back({std::span(&tree, 1)});
-  while (!stack.empty()) {
-    Frame& frame = stack.back();
-    if (frame.next == frame.trees.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& next = frame.trees[frame.next++];
-    const Group* group = next.as_group();
+  walk_.restart(std::span(&tree, 1));
+  while (const std::optional<TreeWalk::Step> step = walk_.next()) {
+    if (step->end) continue;  // a group's count comes before its trees
+    const Group* group = step->tree->as_group();
     if (group == nullptr) {
-      write_leaf(next);
+      write_leaf(*step->tree);
       continue;
     }
     write_group_header(group->delimiter(), group->span(), group->source_text());
     u32(static_cast<std::uint32_t>(group->stream().size()));
-    stack.push_back({group->stream().trees()});  // `frame` is not used after this
+    walk_.enter();
   }
 }
 

@@ -31,6 +31,7 @@
 #include "proc_macro/boundary.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
+#include "proc_macro/tree_walk.hpp"
 
 namespace proc_macro::wire {
 
@@ -66,11 +67,6 @@ class Encoder final : public TokenSink {
     std::size_t count_at;
     std::uint32_t count;
   };
-  // A stream of the tree being pushed, with its next tree.
-  struct Frame {
-    std::span<const TokenTree> trees;
-    std::size_t next = 0;
-  };
 
   void reserve(std::size_t more);
   void u8(std::uint8_t value);
@@ -83,7 +79,7 @@ class Encoder final : public TokenSink {
   Buffer bytes_;
   std::size_t capacity_ = 0;
   std::vector<Level> levels_;
-  std::vector<Frame> walk_;  // kept between pushes, innermost stream last
+  TreeWalk walk_;  // of the tree being pushed; its storage kept between pushes
 };
 
 std::vector<std::uint8_t> encode(const TokenStream& stream);

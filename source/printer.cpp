@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "proc_macro/tree_walk.hpp"
+
 namespace source {
 
 using proc_macro::TokenStream;
@@ -470,30 +472,17 @@ class PrintTokenizer {
  public:
   explicit PrintTokenizer(std::vector<PrintToken>& out) : out_(out) {}
 
-  // A whole tree; a group's contents are walked with an explicit stack.
+  // A whole tree, a group with its contents.
   void tree(const TokenTree& tree) {
-    if (tree.as_group() == nullptr) {
-      leaf(tree);
-      return;
-    }
-    struct Walk {
-      std::span<const TokenTree> trees;
-      std::size_t next;
-    };
-    std::vector<Walk> walks{{std::span(&tree, 1), 0}};
-    while (!walks.empty()) {
-      Walk& walk = walks.back();
-      if (walk.next == walk.trees.size()) {
-        walks.pop_back();
-        if (!walks.empty()) close();
-        continue;
-      }
-      const TokenTree& next = walk.trees[walk.next++];
-      if (const Group* group = next.as_group()) {
+    proc_macro::TreeWalk walk(std::span(&tree, 1));
+    while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+      if (step->end) {
+        close();
+      } else if (const Group* group = step->tree->as_group()) {
         open(group->delimiter());
-        walks.push_back({group->stream().trees(), 0});  // `walk` is not used after this
+        walk.enter();
       } else {
-        leaf(next);
+        leaf(*step->tree);
       }
     }
   }

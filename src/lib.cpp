@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
 #include "src/macros/date.hpp"
 #include "src/macros/datetime.hpp"
@@ -21,7 +22,7 @@ std::optional<Error> expand_literal(TokenStream input, MacroResult<Record> (*par
   Cursor cursor(std::move(input));
   MacroResult<Record> record = parse(cursor);
   if (!record) return std::move(record).error();
-  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover});
+  if (std::optional<Error> leftover = expect_end(cursor)) return leftover;
 
   open_const_block(out);
   out.extend(into_token_stream(std::move(record).value()));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "proc_macro/token_sink.hpp"
+#include "proc_macro/tree_walk.hpp"
 #include "source/printer.hpp"
 #include "src/foundation/error.hpp"
 #include "src/foundation/string_literal.hpp"
@@ -157,26 +158,22 @@ std::string compiler_text(const Group& group, std::string_view text, ByteRange r
 
 std::vector<Invocation> find_invocations(const TokenStream& file, const source::SourceMap& map) {
   std::vector<Invocation> found;
-  // Streams being searched, innermost last, each with the index of its next
-  // tree: depth-first, so invocations come out in source order.
-  std::vector<std::pair<std::span<const TokenTree>, std::size_t>> stack{{file.trees(), 0}};
-  while (!stack.empty()) {
-    auto& [trees, i] = stack.back();
-    if (i == trees.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const std::size_t at = i++;
-    const TokenTree& tree = trees[at];
-    if (const Group* group = tree.as_group()) {
-      stack.push_back({group->stream().trees(), 0});
+  // Depth first, so invocations come out in source order.
+  proc_macro::TreeWalk walk(file.trees());
+  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+    if (step->end) continue;
+    const TokenTree& tree = *step->tree;
+    const std::span<const TokenTree> trees = step->siblings;
+    const std::size_t at = step->index;
+    if (tree.as_group() != nullptr) {
+      walk.enter();
       continue;
     }
     // A `macro_rules!` body is a template, not code: the compiler expands
     // nothing in it until it is used.
     if (source::to_string(tree) == "macro_rules" && at + 3 < trees.size() && is_punct(trees[at + 1], '!') &&
         trees[at + 3].as_group() != nullptr) {
-      i = at + 4;
+      walk.skip(3);
       continue;
     }
     const proc_macro::Ident* name = macro_name(tree);
@@ -192,7 +189,7 @@ std::vector<Invocation> find_invocations(const TokenStream& file, const source::
     std::string macro = name->to_string();
     if (macro.starts_with("r#")) macro.erase(0, 2);
     found.push_back({std::move(macro), std::move(path), {first.begin, last.end}, arguments->stream()});
-    i = at + 3;  // the arguments are the macro's input, not searched
+    walk.skip(2);  // the arguments are the macro's input, not searched
   }
   return found;
 }

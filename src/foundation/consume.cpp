@@ -20,6 +20,11 @@ MacroResult<Span> consume_punct(char c, Cursor& cursor) {
   return punct->span();
 }
 
+std::optional<Error> expect_end(const Cursor& cursor) {
+  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover});
+  return std::nullopt;
+}
+
 MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> idents, Cursor& cursor) {
   const TokenTree* tree = cursor.peek();
   if (tree == nullptr) return Error(UnexpectedEndOfInput{});

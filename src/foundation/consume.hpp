@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> iden
 // InvalidComponent naming `component` (a static text) with the literal's text.
 template <class T>
 MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Cursor& cursor);
+
+// The end of the input: a tree left over is the error, reported at it.
+std::optional<Error> expect_end(const Cursor& cursor);
 
 // The one string literal left in the input, decoded to its bytes.
 MacroResult<std::pair<Span, std::vector<std::uint8_t>>> get_string_literal(Cursor cursor);

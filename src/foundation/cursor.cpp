@@ -1,7 +1,9 @@
 #include "src/foundation/cursor.hpp"
 
 #include <algorithm>
-#include <span>
+#include <optional>
+
+#include "proc_macro/tree_walk.hpp"
 
 namespace zendal_macros {
 
@@ -16,23 +18,17 @@ bool is_invisible_group(const TokenTree& tree) {
 }
 
 // `trees` with every invisible group replaced by its trees, at any depth.
-// An explicit stack keeps deep nesting off the call stack.
 std::vector<TokenTree> splice_invisible_groups(std::vector<TokenTree> trees) {
   if (std::none_of(trees.begin(), trees.end(), is_invisible_group)) return trees;
   std::vector<TokenTree> spliced;
   spliced.reserve(trees.size());
-  std::vector<std::pair<std::span<const TokenTree>, std::size_t>> stack{{trees, 0}};
-  while (!stack.empty()) {
-    auto& [level, next] = stack.back();
-    if (next == level.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& tree = level[next++];
-    if (is_invisible_group(tree)) {
-      stack.push_back({tree.as_group()->stream().trees(), 0});  // `level` is not used after this
+  proc_macro::TreeWalk walk(trees);
+  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+    if (step->end) continue;
+    if (is_invisible_group(*step->tree)) {
+      walk.enter();
     } else {
-      spliced.push_back(tree);
+      spliced.push_back(*step->tree);
     }
   }
   return spliced;

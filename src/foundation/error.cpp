@@ -39,29 +39,22 @@ std::string Error::to_string() const {
 TokenStream Error::to_compile_error() const {
   // Every token resolves as the macro's own code does, so `::core` names the
   // core library whatever the user's edition (in 2015 a path starting with
-  // `::` names the user's crate root), while pointing at the error's place.
+  // `::` names the user's crate root), while pointing at the error's place:
+  // the path and `!` at the start, the message at the end.
   const Span start = Span::mixed_site().located_at(span_start());
   const Span end = Span::mixed_site().located_at(span_end());
-  auto at_start = [start](auto tree) {
-    tree.set_span(start);
-    return TokenTree(std::move(tree));
-  };
-
-  TokenStream message;
-  Literal text = Literal::string(to_string());
-  text.set_span(end);
-  message.push(std::move(text));
-  Group arguments(Delimiter::Parenthesis, std::move(message));
-  arguments.set_span(end);
-
+  TokenStream path;
+  append_path(path, {"core", "compile_error"});
+  path.push(punct('!'));
   TokenStream out;
-  out.push(at_start(Punct(':', Spacing::Joint)));
-  out.push(at_start(Punct(':', Spacing::Alone)));
-  out.push(Ident("core", start));
-  out.push(at_start(Punct(':', Spacing::Joint)));
-  out.push(at_start(Punct(':', Spacing::Alone)));
-  out.push(Ident("compile_error", start));
-  out.push(at_start(Punct('!', Spacing::Alone)));
+  for (TokenTree& tree : std::move(path).into_trees()) {
+    tree.set_span(start);
+    out.push(std::move(tree));
+  }
+  Literal message = Literal::string(to_string());
+  message.set_span(end);
+  Group arguments = group(Delimiter::Parenthesis, TokenStream(std::move(message)));
+  arguments.set_span(end);
   out.push(std::move(arguments));
   return out;
 }

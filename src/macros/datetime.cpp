@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
 
 namespace zendal_macros::datetime {
@@ -27,7 +28,7 @@ MacroResult<DateTime> parse(Cursor& cursor) {
   if (!time) return std::move(time).error();
   auto offset = parse_optional_offset(cursor);
   if (!offset) return std::move(offset).error();
-  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover});
+  if (std::optional<Error> leftover = expect_end(cursor)) return std::move(*leftover);
   return DateTime{*date, *time, *offset};
 }
 

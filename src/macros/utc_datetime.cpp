@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
 
 namespace zendal_macros::utc_datetime {
@@ -12,7 +13,7 @@ MacroResult<UtcDateTime> parse(Cursor& cursor) {
   if (!date) return std::move(date).error();
   auto time = time::parse(cursor);
   if (!time) return std::move(time).error();
-  if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover});
+  if (std::optional<Error> leftover = expect_end(cursor)) return std::move(*leftover);
   return UtcDateTime{*date, *time};
 }
 
