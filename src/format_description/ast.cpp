@@ -54,7 +54,7 @@ Item Item::first(Location opening_bracket, std::vector<NestedFormatDescription> 
 
 std::optional<StageResult<Item>> Parser::next() { return parse_item(false, 0); }
 
-// item ::= literal | '[[' (version 1) | '[' component
+// item := literal | "[[" (version 1) | "[" component
 // In a nested description (`nested`), also any text inside brackets, and the
 // sequence stops before a closing bracket.
 std::optional<StageResult<Item>> Parser::parse_item(bool nested, std::size_t depth) {
@@ -79,7 +79,7 @@ std::optional<StageResult<Item>> Parser::parse_item(bool nested, std::size_t dep
   return parse_component(token.location, depth + 1);
 }
 
-// component ::= whitespace? name ( optional | first | modifiers ) ']'
+// component := whitespace? name ( optional | first | modifiers ) "]"
 StageResult<Item> Parser::parse_component(Location opening_bracket, std::size_t depth) {
   if (auto too_deep = check_depth(depth, opening_bracket)) return *too_deep;
   if (auto leading = lexed_.next_if_whitespace()) unused(*leading);
@@ -90,7 +90,7 @@ StageResult<Item> Parser::parse_component(Location opening_bracket, std::size_t 
   return parse_modifiers(opening_bracket, *name);
 }
 
-// optional ::= 'optional' whitespace nested ']'
+// optional := "optional" whitespace nested "]"
 StageResult<Item> Parser::parse_optional(Location opening_bracket, const Spanned<Bytes>& keyword, std::size_t depth) {
   if (!lexed_.next_if_whitespace()) return keyword.span.error("expected whitespace after `optional`");
   StageResult<NestedFormatDescription> nested = parse_nested(opening_bracket, depth + 1);
@@ -100,7 +100,7 @@ StageResult<Item> Parser::parse_optional(Location opening_bracket, const Spanned
   return Item::optional(opening_bracket, std::move(nested.value()), *closing_bracket);
 }
 
-// first ::= 'first' whitespace nested* ']'
+// first := "first" whitespace nested* "]"
 // The list ends where no `[` follows. An alternative that fails after its `[`
 // is an error: dropping it would leave the parser inside that alternative's
 // brackets, reading the rest of the description out of place.
@@ -117,7 +117,7 @@ StageResult<Item> Parser::parse_first(Location opening_bracket, const Spanned<By
   return Item::first(opening_bracket, std::move(alternatives), *closing_bracket);
 }
 
-// modifiers ::= ( whitespace key ':' value )* whitespace?
+// modifiers := ( whitespace key ":" value )* whitespace?
 StageResult<Item> Parser::parse_modifiers(Location opening_bracket, Spanned<Bytes> name) {
   std::vector<Modifier> modifiers;
   while (auto whitespace = lexed_.next_if_whitespace()) {
@@ -140,7 +140,7 @@ StageResult<Item> Parser::parse_modifiers(Location opening_bracket, Spanned<Byte
   return Item::component(name, std::move(modifiers));
 }
 
-// nested ::= '[' item* ']' whitespace?
+// nested := "[" item* "]" whitespace?
 StageResult<NestedFormatDescription> Parser::parse_nested(Location last_location, std::size_t depth) {
   const std::optional<Location> opening_bracket = lexed_.next_if_opening_bracket();
   if (!opening_bracket) return last_location.error("expected opening bracket");

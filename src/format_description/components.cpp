@@ -178,7 +178,7 @@ StageResult<std::uint16_t> parse_value(const ValueType& type, const Spanned<Byte
   return value.span.error("invalid modifier value", type.words);
 }
 
-// count ::= '+'? digit+ , in 1..=65535
+// count := "+"? digit+ , in 1..=65535
 StageResult<NonZeroU16> parse_ignore_count(const Spanned<Bytes>& value) {
   Bytes digits = value.value;
   if (!digits.empty() && digits.front() == '+') digits = digits.subspan(1);

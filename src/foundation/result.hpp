@@ -1,5 +1,5 @@
 // Result: a value or the error that prevented it. Failures are values here;
-// only broken internal invariants throw (see error.hpp, `unreachable`).
+// only broken internal invariants throw (see internal_error.hpp, `unreachable`).
 //
 // A flag and a union rather than std::variant: every parser returns one of
 // these for its own T, and std::variant's machinery (storage bases, visitation

@@ -26,7 +26,7 @@ struct Sign {
   std::optional<Span> span;
 };
 
-// sign := `-` | `+` | nothing
+// sign := "-" | "+" | nothing
 Sign consume_sign(Cursor& cursor) {
   if (MacroResult<Span> minus = consume_punct('-', cursor)) return {-1, *minus};
   if (MacroResult<Span> plus = consume_punct('+', cursor)) return {1, *plus};
@@ -56,7 +56,7 @@ Error invalid_week(std::uint8_t week, Span w_span, Span week_span) {
   return Error(InvalidComponent{"week", std::to_string(week), w_span, week_span});
 }
 
-// week_date := `W` week `-` weekday    (the `W` already taken, at `w_span`)
+// week_date := "W" week "-" weekday    (the `W` already taken, at `w_span`)
 MacroResult<Date> parse_week_date(std::int32_t year, Span w_span, Cursor& cursor) {
   auto week = consume_number<std::uint8_t>("week", cursor);
   if (!week) return std::move(week).error();
@@ -79,7 +79,7 @@ MacroResult<Date> parse_week_date(std::int32_t year, Span w_span, Cursor& cursor
   return Date{date_year, ordinal};
 }
 
-// calendar_date := month `-` day    (the month and the `-` already taken)
+// calendar_date := month "-" day    (the month and the `-` already taken)
 MacroResult<Date> parse_calendar_date(std::int32_t year, Span month_span, std::uint16_t month, Cursor& cursor) {
   auto day = consume_number<std::uint8_t>("day", cursor);
   if (!day) return std::move(day).error();
@@ -104,7 +104,7 @@ MacroResult<Date> check_ordinal_date(std::int32_t year, Span ordinal_span, std::
   return Date{year, ordinal};
 }
 
-// after_year := calendar_date | ordinal_date    (both begin with a number)
+// calendar_or_ordinal_date := calendar_date | ordinal_date    (both begin with a number)
 MacroResult<Date> parse_calendar_or_ordinal_date(std::int32_t year, Cursor& cursor) {
   auto number = consume_number<std::uint16_t>("month or ordinal", cursor);
   if (!number) return std::move(number).error();
@@ -115,7 +115,7 @@ MacroResult<Date> parse_calendar_or_ordinal_date(std::int32_t year, Cursor& curs
 
 }  // namespace
 
-// date := year `-` (week_date | calendar_date | ordinal_date)
+// date := year "-" ( week_date | calendar_or_ordinal_date )
 MacroResult<Date> parse(Cursor& cursor) {
   auto year = parse_year(cursor);
   if (!year) return std::move(year).error();

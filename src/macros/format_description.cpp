@@ -83,7 +83,7 @@ void emit_table(FormatDescriptionVersion version, format_description::Bytes byte
   out.close();
 }
 
-// prefix ::= ( 'version' '=' ( '1' | '2' ) ',' )?
+// prefix := ( "version" "=" ( "1" | "2" ) "," )?
 // Leaves the cursor on the first token after it (untouched when there is none).
 MacroResult<std::optional<FormatDescriptionVersion>> parse_format_description_version(Cursor& cursor) {
   const TokenTree* first = cursor.peek();

@@ -20,7 +20,7 @@ struct Part {
   std::int8_t value = 0;
 };
 
-// sign := `+` | `-`; with neither, the token found instead (or the end) is the error.
+// sign := "+" | "-"; with neither, the token found instead (or the end) is the error.
 MacroResult<std::int8_t> parse_sign(Cursor& cursor) {
   if (consume_punct('+', cursor)) return std::int8_t{1};
   if (consume_punct('-', cursor)) return std::int8_t{-1};
@@ -44,7 +44,7 @@ MacroResult<Part> check_part(std::string_view component, Part part, std::int8_t 
 
 }  // namespace
 
-// offset := `UTC` | `utc` | sign hour (`:` minute (`:` second)?)?
+// offset := "UTC" | "utc" | sign hour (":" minute (":" second)?)?
 MacroResult<Offset> parse(Cursor& cursor) {
   if (consume_any_ident({"utc", "UTC"}, cursor)) return Offset{0, 0, 0};
 

@@ -28,7 +28,7 @@ struct MinuteAndSecond {
   double second = 0.0;
 };
 
-// minute_and_second := `:` minute (`:` second)?
+// minute_and_second := ":" minute (":" second)?
 MacroResult<MinuteAndSecond> parse_minute_and_second(Cursor& cursor) {
   if (auto colon = consume_punct(':', cursor); !colon) return std::move(colon).error();
   auto minute = consume_number<std::uint8_t>("minute", cursor);
@@ -119,7 +119,7 @@ std::pair<std::uint8_t, std::uint32_t> split_second(double second) {
 
 }  // namespace
 
-// period := `am` | `AM` | `pm` | `PM`
+// period := "am" | "AM" | "pm" | "PM"
 std::pair<std::optional<Span>, Period> consume_period(Cursor& cursor) {
   if (MacroResult<Span> am = consume_any_ident({"am", "AM"}, cursor)) return {*am, Period::Am};
   if (MacroResult<Span> pm = consume_any_ident({"pm", "PM"}, cursor)) return {*pm, Period::Pm};

@@ -6,7 +6,7 @@
 // A record is emitted as one token tree: `«R :: default ( )»` (a group without
 // delimiters) when every field has its default, else a block that starts from
 // the default and assigns each field that differs, in the record's order:
-//   { let mut value = R :: default ( ) ; value . f = V ; ... value }
+//   { let mut __zendal_value = R :: default ( ) ; __zendal_value . f = V ; ... __zendal_value }
 // `Ignore`, the one record with a count, has no default and is always
 // `{ Ignore :: count ( n ) }`.
 #pragma once
