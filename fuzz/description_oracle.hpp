@@ -245,7 +245,7 @@ inline std::string literal_item(std::string_view bytes) {
 inline std::string record(const Resolved& r) {
   const std::string name(r.component->record);
   if (name == "Ignore") {
-    return "{ Ignore :: count ( { unsafe { :: core :: num :: NonZero :: < u16 > :: new_unchecked ( " +
+    return "{ Ignore :: count ( { unsafe { :: core :: num :: NonZero :: < :: core :: primitive :: u16 > :: new_unchecked ( " +
            std::to_string(r.count) + " ) } } ) } ";
   }
   std::string assignments;

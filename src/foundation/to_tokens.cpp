@@ -14,7 +14,9 @@ TokenTree to_token_tree(NonZeroU16 value) {
   append_path(call, {"core", "num", "NonZero"});
   append_path_sep(call);
   call.push(punct('<'));
-  call.push(ident("u16"));
+  // The primitive by its absolute path: a type of the user's named `u16`
+  // must not take its place.
+  append_path(call, {"core", "primitive", "u16"});
   call.push(punct('>'));
   append_path_sep(call);
   call.push(ident("new_unchecked"));

@@ -38,7 +38,7 @@ TokenTree to_token_tree(std::uint16_t value);
 TokenTree to_token_tree(std::int32_t value);
 TokenTree to_token_tree(std::uint32_t value);
 TokenTree to_token_tree(bool value);
-// `{ unsafe { ::core::num::NonZero::<u16>::new_unchecked(n) } }`
+// `{ unsafe { ::core::num::NonZero::<::core::primitive::u16>::new_unchecked(n) } }`
 TokenTree to_token_tree(NonZeroU16 value);
 
 template <class T>

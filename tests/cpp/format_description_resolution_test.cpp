@@ -46,7 +46,7 @@ TEST(FormatDescriptionResolution, EveryComponentWithItsDefaults) {
       {"[weekday]", "«Weekday :: default ( )»"},
       {"[week_number]", "«WeekNumber :: default ( )»"},
       {"[year]", "«Year :: default ( )»"},
-      {"[ignore count:3]", "{ Ignore :: count ( { unsafe { :: core :: num :: NonZero :: < u16 > :: new_unchecked ( 3 ) } } ) }"},
+      {"[ignore count:3]", "{ Ignore :: count ( { unsafe { :: core :: num :: NonZero :: < :: core :: primitive :: u16 > :: new_unchecked ( 3 ) } } ) }"},
   };
   for (const RecordCase& c : cases) EXPECT_EQ(record_of(c.description), c.record) << c.description;
 }
@@ -121,14 +121,14 @@ TEST(FormatDescriptionResolution, FieldOrderAndRepeatedKeys) {
       {"[day padding:space padding:zero]", "«Day :: default ( )»"},
       {"[day padding:zero padding:space]", assigning("Day", "__zendal_value . padding = Padding :: Space ;")},
       {"[ignore count:1 count:2]",
-       "{ Ignore :: count ( { unsafe { :: core :: num :: NonZero :: < u16 > :: new_unchecked ( 2 ) } } ) }"},
+       "{ Ignore :: count ( { unsafe { :: core :: num :: NonZero :: < :: core :: primitive :: u16 > :: new_unchecked ( 2 ) } } ) }"},
   };
   for (const RecordCase& c : cases) EXPECT_EQ(record_of(c.description), c.record) << c.description;
 }
 
 TEST(FormatDescriptionResolution, IgnoreCount) {
   auto count = [](std::string_view n) {
-    return "{ Ignore :: count ( { unsafe { :: core :: num :: NonZero :: < u16 > :: new_unchecked ( " + std::string(n) +
+    return "{ Ignore :: count ( { unsafe { :: core :: num :: NonZero :: < :: core :: primitive :: u16 > :: new_unchecked ( " + std::string(n) +
            " ) } } ) }";
   };
   EXPECT_EQ(record_of("[ignore count:1]"), count("1"));

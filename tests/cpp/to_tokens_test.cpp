@@ -23,7 +23,7 @@ TEST(ToTokens, IntegersBooleansAndTheNonZeroCount) {
   }
   const TokenTree count = to_token_tree(NonZeroU16{1});
   // As the compiler prints a stream a macro built: `::` glued, spaced apart.
-  EXPECT_EQ(source::to_string(count), "{ unsafe { :: core :: num :: NonZero :: < u16 > :: new_unchecked(1) } }");
+  EXPECT_EQ(source::to_string(count), "{\n    unsafe\n    {\n        :: core :: num :: NonZero :: < :: core :: primitive :: u16 > ::\n        new_unchecked(1)\n    }\n}");
 }
 
 TEST(ToTokens, ExtendKeepsOrderAndGroupsWhole) {

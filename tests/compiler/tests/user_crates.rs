@@ -5,7 +5,7 @@
 mod support;
 
 use support::{case, check_error_cases_in, ErrorCrate};
-use zendal::format_description::modifier::{Day, Month, MonthRepr, Padding};
+use zendal::format_description::modifier::{Day, Ignore, Month, MonthRepr, Padding};
 use zendal::format_description::{BorrowedFormatItem as Item, Component};
 use zendal::macros::{date, datetime, format_description, offset, time};
 
@@ -32,11 +32,21 @@ mod item_named_value_is_a_unit_struct {
     pub const TABLE: &[super::Item] = zendal::macros::format_description!("[day padding:space][month repr:short]");
 }
 
+// The count of `ignore` names the primitive `u16` by its absolute path, so a
+// type of the user's named `u16` in scope changes nothing.
+#[allow(non_camel_case_types, dead_code)]
+mod type_named_u16 {
+    struct u16;
+    pub const TABLE: &[super::Item] = zendal::macros::format_description!("[ignore count:3]");
+}
+
 #[test]
 fn items_named_like_the_emitted_local_change_nothing() {
     assert_eq!(item_named_value_is_a_const::TABLE, &[SPACE_PADDED_DAY]);
     assert_eq!(item_named_value_is_a_static::TABLE, &[SHORT_MONTH]);
     assert_eq!(item_named_value_is_a_unit_struct::TABLE, &[SPACE_PADDED_DAY, SHORT_MONTH]);
+    let three = core::num::NonZero::new(3).unwrap();
+    assert_eq!(type_named_u16::TABLE, &[Item::Component(Component::Ignore(Ignore::count(three)))]);
 }
 
 // The compiler hands `literal` and `expr` fragments over inside invisible
