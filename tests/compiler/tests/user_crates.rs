@@ -224,3 +224,21 @@ fn users_of_a_crate_that_reexports_the_macros_depend_on_zendal() {
     let _ = std::fs::remove_dir_all(dir);
     let _ = std::fs::remove_dir_all(library);
 }
+
+// An expansion is a `const` block, and the compiler warns (as it is phasing
+// the form out) when one stands in an array length inside a generic
+// function; a named constant, as the docs advise, gives no warning.
+#[test]
+fn an_array_length_in_a_generic_function_takes_a_named_constant() {
+    let program = "use zendal::macros::date;\n\
+                   const LEAP_DAY: zendal::Date = date!(2024-02-29);\n\
+                   fn inline<T>() -> usize { [0u8; date!(2024-02-29).ordinal() as usize].len() }\n\
+                   fn named<T>() -> usize { [0u8; LEAP_DAY.ordinal() as usize].len() }\n\
+                   fn main() { println!(\"{} {}\", inline::<u8>(), named::<u8>()); }\n";
+    let dir = support::scratch_crate("array_length", program);
+    let built = support::build(&dir);
+    assert!(built.success, "{:#?}\n{}", built.diagnostics, built.stderr);
+    let warnings: Vec<(usize, &str)> = built.warnings.iter().map(|w| (w.line, w.message.as_str())).collect();
+    assert_eq!(warnings, [(3, "cannot use constants which depend on generic parameters in types")]);
+    let _ = std::fs::remove_dir_all(dir);
+}

@@ -36,7 +36,10 @@ pub struct Diagnostic {
 
 pub struct Build {
     pub success: bool,
+    /// The errors, each at its primary span.
     pub diagnostics: Vec<Diagnostic>,
+    /// The warnings, the same way.
+    pub warnings: Vec<Diagnostic>,
     pub stderr: String,
 }
 
@@ -103,7 +106,8 @@ fn cargo_in(dir: &Path, subcommand: &str, target_dir: &Path) -> Command {
     command
 }
 
-fn diagnostics_of(stdout: &str) -> Vec<Diagnostic> {
+/// The compiler's messages of `level` ("error", "warning") in cargo's JSON.
+fn diagnostics_of(stdout: &str, level: &str) -> Vec<Diagnostic> {
     let mut diagnostics = Vec::new();
     for line in stdout.lines().filter(|line| line.starts_with('{')) {
         let Ok(record) = json::parse(line) else { continue };
@@ -111,7 +115,7 @@ fn diagnostics_of(stdout: &str) -> Vec<Diagnostic> {
             continue;
         }
         let Some(message) = record.get("message") else { continue };
-        if message.get("level").and_then(Json::as_str) != Some("error") {
+        if message.get("level").and_then(Json::as_str) != Some(level) {
             continue;
         }
         let text = message.get("message").and_then(Json::as_str).unwrap_or_default().to_string();
@@ -140,9 +144,11 @@ pub fn build(dir: &Path) -> Build {
 
 fn finished(mut command: Command) -> Build {
     let output = command.output().expect("cargo runs");
+    let stdout = String::from_utf8_lossy(&output.stdout);
     Build {
         success: output.status.success(),
-        diagnostics: diagnostics_of(&String::from_utf8_lossy(&output.stdout)),
+        diagnostics: diagnostics_of(&stdout, "error"),
+        warnings: diagnostics_of(&stdout, "warning"),
         stderr: String::from_utf8_lossy(&output.stderr).into_owned(),
     }
 }
