@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 #include <string_view>
@@ -231,7 +232,9 @@ bool shows_code(std::string_view line) {
   return !(line.size() == 1 && std::string_view("{}()[]").find(line[0]) != std::string_view::npos);
 }
 
-AnnotatedFile annotate(const Diagnostic& diagnostic, const source::SourceMap& map) {
+// Adds the ranges within one line to `file`; returns those over several.
+std::vector<Multiline> add_single_line_ranges(AnnotatedFile& file, const Diagnostic& diagnostic,
+                                              const source::SourceMap& map) {
   struct Range {
     ByteRange bytes;
     bool primary;
@@ -240,7 +243,6 @@ AnnotatedFile annotate(const Diagnostic& diagnostic, const source::SourceMap& ma
   std::vector<Range> ranges{{diagnostic.primary.range, true, &diagnostic.primary.text}};
   for (const Diagnostic::Label& label : diagnostic.labels) ranges.push_back({label.range, false, &label.text});
 
-  AnnotatedFile file;
   std::vector<Multiline> multilines;
   for (const Range& range : ranges) {
     const Location lo = locate(map, range.bytes.begin);
@@ -253,8 +255,12 @@ AnnotatedFile annotate(const Diagnostic& diagnostic, const source::SourceMap& ma
       file.add(lo.line, {lo.column, hi.column, range.primary, *range.label});
     }
   }
+  return multilines;
+}
 
-  // Overlapping multiline ranges are drawn at different depths.
+// Overlapping multiline ranges are drawn at different depths; returns the
+// deepest.
+std::uint32_t assign_depths(std::vector<Multiline>& multilines) {
   std::stable_sort(multilines.begin(), multilines.end(), [](const Multiline& a, const Multiline& b) {
     return a.line_start != b.line_start ? a.line_start < b.line_start : a.line_end > b.line_end;
   });
@@ -271,30 +277,43 @@ AnnotatedFile annotate(const Diagnostic& diagnostic, const source::SourceMap& ma
       }
     }
   }
-  for (const Multiline& ann : multilines) file.multiline_depth = std::max(file.multiline_depth, ann.depth);
+  std::uint32_t deepest = 0;
+  for (const Multiline& ann : multilines) deepest = std::max(deepest, ann.depth);
+  return deepest;
+}
 
-  for (const Multiline& ann : multilines) {
-    Annotation end = ann.as_end();
-    if (!ann.overlaps_exactly) {
-      file.add(ann.line_start, ann.as_start());
-      // Up to three lines after the first are shown, not counting blank
-      // ones at their end, and the line before the last.
-      const std::uint32_t middle = std::min(ann.line_start + 4, ann.line_end);
-      std::uint32_t until = ann.line_start;
-      for (std::uint32_t line = middle; line-- > ann.line_start;) {
-        if (shows_code(map.line_text(line))) {
-          until = line + 1;
-          break;
-        }
+// Adds a multiline range to the lines it is drawn on: its first, some of
+// those between, its last. One drawn exactly over another shows only its end,
+// as a range of that line.
+void add_multiline(AnnotatedFile& file, const Multiline& ann, const source::SourceMap& map) {
+  Annotation end = ann.as_end();
+  if (!ann.overlaps_exactly) {
+    file.add(ann.line_start, ann.as_start());
+    // Up to three lines after the first are shown, not counting blank
+    // ones at their end, and the line before the last.
+    const std::uint32_t middle = std::min(ann.line_start + 4, ann.line_end);
+    std::uint32_t until = ann.line_start;
+    for (std::uint32_t line = middle; line-- > ann.line_start;) {
+      if (shows_code(map.line_text(line))) {
+        until = line + 1;
+        break;
       }
-      for (std::uint32_t line = ann.line_start + 1; line < until; ++line) file.add(line, ann.as_line());
-      const std::uint32_t before_end = ann.line_end - 1;
-      if (middle < before_end && shows_code(map.line_text(before_end))) file.add(before_end, ann.as_line());
-    } else {
-      end.kind = Kind::Singleline;
     }
-    file.add(ann.line_end, std::move(end));
+    for (std::uint32_t line = ann.line_start + 1; line < until; ++line) file.add(line, ann.as_line());
+    const std::uint32_t before_end = ann.line_end - 1;
+    if (middle < before_end && shows_code(map.line_text(before_end))) file.add(before_end, ann.as_line());
+  } else {
+    end.kind = Kind::Singleline;
   }
+  file.add(ann.line_end, std::move(end));
+}
+
+// The diagnostic's ranges as annotations of the lines they are drawn on.
+AnnotatedFile annotate(const Diagnostic& diagnostic, const source::SourceMap& map) {
+  AnnotatedFile file;
+  std::vector<Multiline> multilines = add_single_line_ranges(file, diagnostic, map);
+  file.multiline_depth = assign_depths(multilines);
+  for (const Multiline& ann : multilines) add_multiline(file, ann, map);
   return file;
 }
 
@@ -367,6 +386,16 @@ class Margin {
       label_right_;
 };
 
+// Where the parts of a diagnostic go: the gutter is `width_offset` columns
+// wide, line numbers and their separator included; the code starts at
+// `code_offset`, right of the columns of the multiline ranges.
+struct Layout {
+  std::uint32_t number_width;  // of the last line number
+  std::uint32_t width_offset;
+  std::uint32_t code_offset;
+  Margin margin;
+};
+
 // The characters of a drawn line, and their widths.
 std::vector<std::pair<char32_t, std::uint32_t>> drawn_chars(std::string_view text) {
   std::vector<std::pair<char32_t, std::uint32_t>> chars;
@@ -379,7 +408,8 @@ std::vector<std::pair<char32_t, std::uint32_t>> drawn_chars(std::string_view tex
 }
 
 void draw_line(StyledBuffer& buffer, const std::string& text, std::uint32_t line_index, std::size_t row,
-               std::uint32_t width_offset, std::uint32_t code_offset, const Margin& margin) {
+               const Layout& layout) {
+  const Margin& margin = layout.margin;
   const std::size_t left = margin.left(text.size());
   const std::size_t right = margin.right(text.size());
   const auto chars = drawn_chars(text);
@@ -398,71 +428,79 @@ void draw_line(StyledBuffer& buffer, const std::string& text, std::uint32_t line
   std::size_t head_width = 0;
   if (margin.was_cut_left()) {
     for (; head < code.size() && head_width < 3; ++head) head_width += code[head].second;
-    buffer.puts(row, code_offset, "...", Style::LineNumber);
+    buffer.puts(row, layout.code_offset, "...", Style::LineNumber);
   }
   std::size_t tail = code.size();
   const bool cut_right = i < chars.size() && margin.was_cut_right(text.size());
   for (std::size_t tail_width = 0; cut_right && tail > head && tail_width < 3;) tail_width += code[--tail].second;
-  std::size_t col = code_offset + head_width;
+  std::size_t col = layout.code_offset + head_width;
   for (std::size_t k = head; k < tail; ++k) buffer.putc(row, col++, code[k].first, Style::Plain);
   if (cut_right) buffer.puts(row, col, "...", Style::LineNumber);
   const std::string number = std::to_string(line_index);
-  buffer.puts(row, 0, std::string(width_offset - 3 - number.size(), ' ') + number, Style::LineNumber);
-  draw_col_separator(buffer, row, width_offset - 2);
+  buffer.puts(row, 0, std::string(layout.width_offset - 3 - number.size(), ' ') + number, Style::LineNumber);
+  draw_col_separator(buffer, row, layout.width_offset - 2);
 }
 
 using Depths = std::vector<std::pair<std::uint32_t, Style>>;
 
-// Draws one source line and its annotations; returns the depths of the
-// multiline ranges that start or end on it.
-Depths render_source_line(StyledBuffer& buffer, const source::SourceMap& map, const Line& line,
-                          std::uint32_t width_offset, std::uint32_t code_offset, const Margin& margin) {
-  const ShownLine shown = show(map.line_text(line.index));
-  const std::size_t line_offset = buffer.num_lines();
-  draw_line(buffer, shown.text, line.index, line_offset, width_offset, code_offset, margin);
-  // The columns of the characters cut off on the left, which every
-  // annotation moves by.
+// The display columns of a line cut off on the left.
+std::size_t columns_cut_left(const ShownLine& shown, const Margin& margin) {
   std::size_t left = 0;
   for (const auto& [c, width] : drawn_chars(shown.text)) {
     if (left >= margin.left(shown.text.size())) break;
     left += width;
   }
-  auto at = [&](std::size_t column) { return column > left ? column - left : 0; };
+  return left;
+}
 
-  // A multiline range that starts at the first character of its line is
-  // drawn with a `/` left of the code instead of an underline to it.
-  {
-    Depths depths;
-    bool short_start = true;
-    for (const Annotation& ann : line.annotations) {
-      if (ann.kind == Kind::MultilineStart) {
-        const auto before = shown.chars.begin() + std::min<std::size_t>(ann.start.file, shown.chars.size());
-        if (!std::all_of(shown.chars.begin(), before, is_whitespace)) {
-          short_start = false;
-          break;
-        }
-        depths.push_back({ann.depth, style_of(ann.primary)});
-      } else if (ann.kind != Kind::MultilineLine) {
-        short_start = false;
-        break;
-      }
-    }
-    if (short_start) {
-      for (const auto& [depth, style] : depths) buffer.putc(line_offset, width_offset + depth - 1, U'/', style);
-      return depths;
+// Where one source line and what is under it are drawn: the line's row, the
+// gutter's and the code's columns, and the columns cut off on the left,
+// which every annotation moves by.
+struct LineCanvas {
+  StyledBuffer& buffer;
+  std::size_t row;
+  std::uint32_t width_offset, code_offset;
+  std::size_t left;
+
+  std::size_t at(std::size_t column) const noexcept { return column > left ? column - left : 0; }
+};
+
+// A multiline range that starts at the first character of its line is
+// drawn with a `/` left of the code instead of an underline to it. The
+// depths of those ranges when every annotation of the line is one of them
+// or a line between; nullopt when the line is drawn with underlines.
+std::optional<Depths> short_starts(const Line& line, const ShownLine& shown) {
+  Depths depths;
+  for (const Annotation& ann : line.annotations) {
+    if (ann.kind == Kind::MultilineStart) {
+      const auto before = shown.chars.begin() + std::min<std::size_t>(ann.start.file, shown.chars.size());
+      if (!std::all_of(shown.chars.begin(), before, is_whitespace)) return std::nullopt;
+      depths.push_back({ann.depth, style_of(ann.primary)});
+    } else if (ann.kind != Kind::MultilineLine) {
+      return std::nullopt;
     }
   }
+  return depths;
+}
 
-  // Rightmost annotation first: the connectors of the ones further left
-  // must not cross its label.
+// Each annotation with the row of its label: 0 beside its underline, n on
+// the n-th row below.
+using LabelPositions = std::vector<std::pair<std::size_t, const Annotation*>>;
+
+struct LabelLayout {
+  LabelPositions positions;
+  std::size_t line_len;  // the rows below the underline that connectors and labels take
+};
+
+// The rows of the labels, rightmost annotation first: the connectors of the
+// ones further left must not cross its label.
+LabelLayout place_labels(const Line& line) {
   std::vector<const Annotation*> annotations;
   for (const Annotation& ann : line.annotations) annotations.push_back(&ann);
   std::stable_sort(annotations.begin(), annotations.end(),
                    [](const Annotation* a, const Annotation* b) { return a->start > b->start; });
 
-  // The row of each label: 0 beside its underline, n on the n-th row below.
-  std::vector<std::pair<std::size_t, const Annotation*>> positions;
-  std::size_t line_len = 0;
+  LabelLayout labels{{}, 0};
   std::size_t p = 0;
   for (std::size_t i = 0; i < annotations.size(); ++i) {
     const Annotation& annotation = *annotations[i];
@@ -475,7 +513,7 @@ Depths render_source_line(StyledBuffer& buffer, const source::SourceMap& map, co
         break;
       }
     }
-    positions.push_back({p, &annotation});
+    labels.positions.push_back({p, &annotation});
     for (std::size_t j = i + 1; j < annotations.size(); ++j) {
       const Annotation& next = *annotations[j];
       const std::uint32_t padding = next.has_label() ? static_cast<std::uint32_t>(next.label.size()) + 2 : 0;
@@ -488,56 +526,56 @@ Depths render_source_line(StyledBuffer& buffer, const source::SourceMap& map, co
         break;
       }
     }
-    line_len = std::max(line_len, p);
+    labels.line_len = std::max(labels.line_len, p);
   }
-  if (line_len != 0) ++line_len;
+  if (labels.line_len != 0) ++labels.line_len;
+  return labels;
+}
 
-  if (std::all_of(line.annotations.begin(), line.annotations.end(),
-                  [](const Annotation& a) { return a.kind == Kind::MultilineLine; })) {
-    return {};
+// Several ranges starting here: their horizontal lines nest, the first
+// lowest.
+void nest_starts(LabelLayout& labels) {
+  if (labels.positions.empty() ||
+      !std::all_of(labels.positions.begin(), labels.positions.end(),
+                   [](const auto& pa) { return pa.second->kind == Kind::MultilineStart; })) {
+    return;
   }
-  if (!positions.empty() &&
-      std::all_of(positions.begin(), positions.end(),
-                  [](const auto& pa) { return pa.second->kind == Kind::MultilineStart; })) {
-    // Several ranges starting here: their horizontal lines nest.
-    std::size_t max_pos = 0;
-    for (const auto& [pos, ann] : positions) max_pos = std::max(max_pos, pos);
-    for (auto& [pos, ann] : positions) pos = max_pos - pos;
-    if (line_len > 0) --line_len;
-  }
+  std::size_t max_pos = 0;
+  for (const auto& [pos, ann] : labels.positions) max_pos = std::max(max_pos, pos);
+  for (auto& [pos, ann] : labels.positions) pos = max_pos - pos;
+  if (labels.line_len > 0) --labels.line_len;
+}
 
-  for (std::size_t pos = 0; pos <= line_len; ++pos) draw_col_separator(buffer, line_offset + pos + 1, width_offset - 2);
-
-  // The connectors below the underlines, and the horizontal lines of
-  // multiline ranges.
-  for (const auto& [position, annotation] : positions) {
+// The connectors below the underlines, and the horizontal lines of
+// multiline ranges.
+void draw_connectors(const LineCanvas& canvas, const LabelLayout& labels) {
+  StyledBuffer& buffer = canvas.buffer;
+  const std::size_t line_offset = canvas.row;
+  for (const auto& [position, annotation] : labels.positions) {
     const Style style = style_of(annotation->primary);
     const std::size_t pos = position + 1;
-    const std::size_t start = at(code_offset + annotation->start.display);
+    const std::size_t start = canvas.at(canvas.code_offset + annotation->start.display);
+    const std::size_t depth_col = canvas.width_offset + annotation->depth - 1;
     if (pos > 1 && (annotation->has_label() || annotation->takes_space())) {
       for (std::size_t row = line_offset + 1; row <= line_offset + pos; ++row) buffer.putc(row, start, U'|', style);
     }
     if (annotation->kind == Kind::MultilineStart) {
-      buffer.putc(line_offset + pos, width_offset + annotation->depth - 1, U' ', style);
-      for (std::size_t col = width_offset + annotation->depth; col < start; ++col) {
-        buffer.putc(line_offset + pos, col, U'_', style);
-      }
+      buffer.putc(line_offset + pos, depth_col, U' ', style);
+      for (std::size_t col = depth_col + 1; col < start; ++col) buffer.putc(line_offset + pos, col, U'_', style);
       // Below its horizontal line, the range goes on down at its depth.
-      for (std::size_t row = line_offset + pos + 1; row <= line_offset + line_len + 1; ++row) {
-        draw_multiline_line(buffer, row, width_offset, annotation->depth, style);
+      for (std::size_t row = line_offset + pos + 1; row <= line_offset + labels.line_len + 1; ++row) {
+        draw_multiline_line(buffer, row, canvas.width_offset, annotation->depth, style);
       }
     } else if (annotation->kind == Kind::MultilineEnd) {
-      for (std::size_t row = line_offset; row < line_offset + pos; ++row) {
-        buffer.putc(row, width_offset + annotation->depth - 1, U'|', style);
-      }
-      buffer.putc(line_offset + pos, width_offset + annotation->depth - 1, U'|', style);
-      for (std::size_t col = width_offset + annotation->depth; col < start; ++col) {
-        buffer.putc(line_offset + pos, col, U'_', style);
-      }
+      for (std::size_t row = line_offset; row < line_offset + pos; ++row) buffer.putc(row, depth_col, U'|', style);
+      buffer.putc(line_offset + pos, depth_col, U'|', style);
+      for (std::size_t col = depth_col + 1; col < start; ++col) buffer.putc(line_offset + pos, col, U'_', style);
     }
   }
+}
 
-  // The labels: beside the underline, or below its connector.
+// The labels: beside the underline, or below its connector.
+void draw_labels(const LineCanvas& canvas, const ShownLine& shown, const LabelPositions& positions) {
   for (const auto& [pos, annotation] : positions) {
     if (!annotation->has_label()) continue;
     std::size_t row = 0;
@@ -545,35 +583,65 @@ Depths render_source_line(StyledBuffer& buffer, const source::SourceMap& map, co
     if (pos == 0) {
       row = 1;
       if (annotation->end.file == 0) {
-        col = shown.columns[std::min<std::size_t>(annotation->start.file, shown.chars.size())] - left + 2;
+        col = shown.columns[std::min<std::size_t>(annotation->start.file, shown.chars.size())] - canvas.left + 2;
       } else {
-        col = at(annotation->end.display + (annotation->end.file == annotation->start.file ? 2 : 1));
+        col = canvas.at(annotation->end.display + (annotation->end.file == annotation->start.file ? 2 : 1));
       }
     } else {
       row = pos + 2;
-      col = at(annotation->start.display);
+      col = canvas.at(annotation->start.display);
     }
-    buffer.puts(line_offset + row, code_offset + col, annotation->label, style_of(annotation->primary));
+    canvas.buffer.puts(canvas.row + row, canvas.code_offset + col, annotation->label, style_of(annotation->primary));
   }
+}
 
-  // The underlines, longest first, so that shorter ones inside them show.
+// The underlines, longest first, so that shorter ones inside them show.
+void sort_longest_first(LabelPositions& positions) {
   std::stable_sort(positions.begin(), positions.end(), [](const auto& a, const auto& b) {
     if (a.second->len() != b.second->len()) return a.second->len() > b.second->len();
     return !a.second->primary && b.second->primary;
   });
+}
+
+void draw_underlines(const LineCanvas& canvas, const LabelPositions& positions) {
+  const std::size_t row = canvas.row + 1;
   for (const auto& [pos, annotation] : positions) {
     const char32_t c = underline(annotation->primary);
     const Style style = style_of(annotation->primary);
     for (std::uint32_t col = annotation->start.display; col < annotation->end.display; ++col) {
-      buffer.putc(line_offset + 1, at(code_offset + col), c, style);
+      canvas.buffer.putc(row, canvas.at(canvas.code_offset + col), c, style);
     }
     if (annotation->takes_space() || (pos != 0 && annotation->has_label())) {
-      buffer.putc(line_offset + 1, at(code_offset + annotation->start.display), c, style);
+      canvas.buffer.putc(row, canvas.at(canvas.code_offset + annotation->start.display), c, style);
     }
   }
+}
+
+// Draws one source line and its annotations; returns the depths of the
+// multiline ranges that start or end on it.
+Depths render_source_line(StyledBuffer& buffer, const source::SourceMap& map, const Line& line,
+                          const Layout& layout) {
+  const ShownLine shown = show(map.line_text(line.index));
+  const LineCanvas canvas{buffer, buffer.num_lines(), layout.width_offset, layout.code_offset,
+                          columns_cut_left(shown, layout.margin)};
+  draw_line(buffer, shown.text, line.index, canvas.row, layout);
+  if (const std::optional<Depths> starts = short_starts(line, shown)) {
+    for (const auto& [depth, style] : *starts) buffer.putc(canvas.row, layout.width_offset + depth - 1, U'/', style);
+    return *starts;
+  }
+
+  LabelLayout labels = place_labels(line);
+  nest_starts(labels);
+  for (std::size_t pos = 0; pos <= labels.line_len; ++pos) {
+    draw_col_separator(buffer, canvas.row + pos + 1, layout.width_offset - 2);
+  }
+  draw_connectors(canvas, labels);
+  draw_labels(canvas, shown, labels.positions);
+  sort_longest_first(labels.positions);
+  draw_underlines(canvas, labels.positions);
 
   Depths depths;
-  for (const auto& [pos, annotation] : positions) {
+  for (const auto& [pos, annotation] : labels.positions) {
     if (annotation->takes_space()) depths.push_back({annotation->depth, style_of(annotation->primary)});
   }
   return depths;
@@ -616,11 +684,10 @@ Margin margin_of(const AnnotatedFile& file, const source::SourceMap& map, std::s
                 label_right, column_width, max_line_len);
 }
 
-}  // namespace
-
-std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, bool colour,
-                   std::size_t terminal_width) {
-  const AnnotatedFile file = annotate(diagnostic, map);
+// The gutter's width from the last line number shown, the code's column
+// right of the deepest multiline range, and the margin for the terminal.
+Layout layout_of(const Diagnostic& diagnostic, const AnnotatedFile& file, const source::SourceMap& map,
+                 std::size_t terminal_width) {
   std::uint32_t last_line = map.line_column(diagnostic.primary.range.end).line;
   for (const Diagnostic::Label& label : diagnostic.labels) {
     last_line = std::max(last_line, map.line_column(label.range.end).line);
@@ -629,9 +696,12 @@ std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, b
   const std::uint32_t width_offset = 3 + number_width;
   const std::uint32_t code_offset = width_offset + (file.multiline_depth == 0 ? 0 : file.multiline_depth + 1);
   const std::size_t width = terminal_width == 0 ? Margin::default_width : terminal_width;
-  const Margin margin = margin_of(file, map, width > code_offset ? width - code_offset : 0);
+  return {number_width, width_offset, code_offset, margin_of(file, map, width > code_offset ? width - code_offset : 0)};
+}
 
-  StyledBuffer buffer;
+// `error: message`, ` --> file:line:col` and the empty gutter line below.
+void draw_header(StyledBuffer& buffer, const Diagnostic& diagnostic, const source::SourceMap& map,
+                 std::uint32_t number_width) {
   buffer.append(0, "error", Style::Level);
   buffer.append(0, ": " + diagnostic.message, Style::Header);
   const source::LineColumn start = map.line_column(diagnostic.primary.range.begin);
@@ -639,41 +709,56 @@ std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, b
   buffer.append(1, "--> ", Style::LineNumber);
   buffer.append(1, map.name() + ":" + std::to_string(start.line) + ":" + std::to_string(start.column), Style::Plain);
   draw_col_separator(buffer, 2, number_width + 1);
+}
 
-  // Multiline ranges open on the lines being drawn, by depth.
-  std::map<std::uint32_t, Style> multilines;
+// Multiline ranges open on the lines being drawn, by depth.
+using OpenRanges = std::map<std::uint32_t, Style>;
+
+// What comes between `line` and the next line shown, `next_index`: one line
+// between two shown lines is shown too; more are `...`. The ranges open
+// across them, or starting on `line`, go on through it.
+void draw_gap(StyledBuffer& buffer, const source::SourceMap& map, const Line& line, std::uint32_t next_index,
+              const Layout& layout, const OpenRanges& multilines) {
+  const std::uint32_t gap = next_index - line.index;
+  if (gap < 2) return;
+  const std::size_t row = buffer.num_lines();
+  if (gap > 2) {
+    buffer.puts(row, 0, "...", Style::LineNumber);
+  } else {
+    draw_line(buffer, show(map.line_text(line.index + 1)).text, line.index + 1, row, layout);
+  }
+  for (const auto& [depth, style] : multilines) draw_multiline_line(buffer, row, layout.width_offset, depth, style);
+  for (const Annotation& ann : line.annotations) {
+    if (ann.kind == Kind::MultilineStart) {
+      draw_multiline_line(buffer, row, layout.width_offset, ann.depth, style_of(ann.primary));
+    }
+  }
+}
+
+// The annotated lines in order, each with the multiline ranges open across
+// it, and the gaps between them.
+void draw_source_lines(StyledBuffer& buffer, const AnnotatedFile& file, const source::SourceMap& map,
+                       const Layout& layout) {
+  OpenRanges multilines;
   for (std::size_t i = 0; i < file.lines.size(); ++i) {
     const Line& line = file.lines[i];
     const std::size_t first_row = buffer.num_lines();
-    std::map<std::uint32_t, Style> to_add;
-    for (const auto& [depth, style] : render_source_line(buffer, map, line, width_offset, code_offset, margin)) {
+    OpenRanges to_add;
+    for (const auto& [depth, style] : render_source_line(buffer, map, line, layout)) {
       if (multilines.erase(depth) == 0) to_add[depth] = style;
     }
     for (const auto& [depth, style] : multilines) {
       for (std::size_t row = first_row; row < buffer.num_lines(); ++row) {
-        draw_multiline_line(buffer, row, width_offset, depth, style);
+        draw_multiline_line(buffer, row, layout.width_offset, depth, style);
       }
     }
-    if (i + 1 < file.lines.size()) {
-      const std::uint32_t gap = file.lines[i + 1].index - line.index;
-      if (gap >= 2) {
-        // One line between two shown lines is shown too; more are `...`.
-        const std::size_t row = buffer.num_lines();
-        if (gap > 2) {
-          buffer.puts(row, 0, "...", Style::LineNumber);
-        } else {
-          draw_line(buffer, show(map.line_text(line.index + 1)).text, line.index + 1, row, width_offset, code_offset,
-                    margin);
-        }
-        for (const auto& [depth, style] : multilines) draw_multiline_line(buffer, row, width_offset, depth, style);
-        for (const Annotation& ann : line.annotations) {
-          if (ann.kind == Kind::MultilineStart) draw_multiline_line(buffer, row, width_offset, ann.depth, style_of(ann.primary));
-        }
-      }
-    }
+    if (i + 1 < file.lines.size()) draw_gap(buffer, map, line, file.lines[i + 1].index, layout, multilines);
     multilines.merge(to_add);
   }
+}
 
+// The `= note: ...` and `= help: ...` lines, below an empty gutter line.
+void draw_children(StyledBuffer& buffer, const Diagnostic& diagnostic, std::uint32_t number_width) {
   if (!diagnostic.children.empty()) draw_col_separator(buffer, buffer.num_lines(), number_width + 1);
   for (const Diagnostic::Child& child : diagnostic.children) {
     const std::size_t row = buffer.num_lines();
@@ -681,6 +766,18 @@ std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, b
     buffer.append(row, child.level, Style::Header);
     buffer.append(row, ": " + child.text, Style::Plain);
   }
+}
+
+}  // namespace
+
+std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, bool colour,
+                   std::size_t terminal_width) {
+  const AnnotatedFile file = annotate(diagnostic, map);
+  const Layout layout = layout_of(diagnostic, file, map, terminal_width);
+  StyledBuffer buffer;
+  draw_header(buffer, diagnostic, map, layout.number_width);
+  draw_source_lines(buffer, file, map, layout);
+  draw_children(buffer, diagnostic, layout.number_width);
   return buffer.render(colour) + "\n";
 }
 

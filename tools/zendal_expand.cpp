@@ -298,10 +298,10 @@ std::optional<ColourChoice> parse_colour(std::string_view when) {
   return std::nullopt;
 }
 
-// The whole run; the exit status.
-int run(int argc, const char* const* argv, std::string_view version) {
+// Reads the command line into `options`; the exit status when the run ends
+// there: after the help, the version or a usage error.
+std::optional<int> parse_arguments(int argc, const char* const* argv, std::string_view version, Options& options) {
   std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-  Options options;
   options.cargo_subcommand = invoked_as_cargo_subcommand(argc > 0 ? argv[0] : "", arguments.empty() ? "" : arguments[0]);
   if (!arguments.empty() && arguments[0] == "zendal-expand") arguments.erase(arguments.begin());
 
@@ -334,23 +334,25 @@ int run(int argc, const char* const* argv, std::string_view version) {
       options.paths.push_back(argument);
     }
   }
+  return std::nullopt;
+}
 
-  Totals totals;
-  if (options.paths.empty()) {
-    if (options.mode == Mode::Check && options.cargo_subcommand) {
-      for (std::string_view directory : crate_directories) {
-        std::error_code error;
-        if (fs::is_directory(directory, error)) options.paths.emplace_back(directory);
-      }
-      if (options.paths.empty()) {
-        std::cerr << "zendal-expand: no src/, tests/, examples/ or benches/ here; run it at a crate's root\n";
-        return 2;
-      }
-    } else {
-      options.paths.push_back("-");
-    }
+// What is read when no path is given: as `cargo zendal-expand --check`, the
+// crate's directories that exist (none when this is no crate's root);
+// otherwise standard input.
+std::vector<std::string> default_paths(const Options& options) {
+  if (options.mode != Mode::Check || !options.cargo_subcommand) return {"-"};
+  std::vector<std::string> paths;
+  for (std::string_view directory : crate_directories) {
+    std::error_code error;
+    if (fs::is_directory(directory, error)) paths.emplace_back(directory);
   }
+  return paths;
+}
 
+// The files to read, in order; with --check, the .rs files under each
+// directory.
+std::vector<std::string> files_to_read(const Options& options) {
   std::vector<std::string> files;
   for (const std::string& path : options.paths) {
     if (options.mode == Mode::Check && path != "-") {
@@ -360,8 +362,24 @@ int run(int argc, const char* const* argv, std::string_view version) {
       files.push_back(path);
     }
   }
+  return files;
+}
+
+// The whole run; the exit status.
+int run(int argc, const char* const* argv, std::string_view version) {
+  Options options;
+  if (const std::optional<int> status = parse_arguments(argc, argv, version, options)) return *status;
+  if (options.paths.empty()) {
+    options.paths = default_paths(options);
+    if (options.paths.empty()) {
+      std::cerr << "zendal-expand: no src/, tests/, examples/ or benches/ here; run it at a crate's root\n";
+      return 2;
+    }
+  }
+  const std::vector<std::string> files = files_to_read(options);
 
   const Terminal terminal{colour_diagnostics(options.colour), terminal_width()};
+  Totals totals;
   for (const std::string& file : files) {
     std::string why;
     std::optional<std::string> text = read_file(file, why);
