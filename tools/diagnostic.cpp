@@ -583,7 +583,8 @@ void draw_labels(const LineCanvas& canvas, const ShownLine& shown, const LabelPo
     if (pos == 0) {
       row = 1;
       if (annotation->end.file == 0) {
-        col = shown.columns[std::min<std::size_t>(annotation->start.file, shown.chars.size())] - canvas.left + 2;
+        // Clamped as `at` clamps: the line may be cut on the left of it.
+        col = canvas.at(shown.columns[std::min<std::size_t>(annotation->start.file, shown.chars.size())]) + 2;
       } else {
         col = canvas.at(annotation->end.display + (annotation->end.file == annotation->start.file ? 2 : 1));
       }

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/diagnostic.hpp"
@@ -229,6 +230,29 @@ TEST(Diagnostic, ColoursAsTheCompilerDoes) {
             "default\n"
             "  \x1b[1m\x1b[94m= \x1b[0m\x1b[1mhelp\x1b[0m: if their presence wasn't intentional, you can remove them\n"
             "\n");
+}
+
+// A label that ends at the start of a line cut on the left (its other
+// range lies far to the right) is drawn at the cut, not before the line's
+// start: no position underflows.
+TEST(Diagnostic, LabelsLeftOfACutLineStayOnIt) {
+  const std::string far(180, ' ');
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"fn main() {\n" + far + "let x: u32 = \"a\";\n}\n", "\"a\""},  // the far range on the middle line
+      {"a\nb\n" + far + "c\n", "c"},                                    // on the last line
+  };
+  for (const auto& [source, needle] : cases) {
+    const source::SourceMap map("src/main.rs", source);
+    const ByteRange far_range = find(source, needle);
+    const auto line_start = static_cast<std::uint32_t>(source.rfind('\n', far_range.begin) + 1);
+    for (const ByteRange label : {ByteRange{line_start, line_start}, ByteRange{0, line_start}}) {
+      const Diagnostic diagnostic{"an error", {far_range, "here"}, {{label, "from here"}}, {}};
+      for (std::size_t width : {0, 60, 100}) {
+        const std::string text = render(diagnostic, map, false, width);
+        EXPECT_NE(text.find("from here"), std::string::npos) << text;
+      }
+    }
+  }
 }
 
 }  // namespace
