@@ -783,3 +783,12 @@ std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, b
 }
 
 }  // namespace zendal_macros::tools
+
+namespace zendal_macros::tools {
+
+std::string render_note(std::string_view message, bool colour) {
+  if (!colour) return "note: " + std::string(message) + "\n\n";
+  return "\x1b[1m\x1b[92mnote\x1b[0m\x1b[1m: " + std::string(message) + "\x1b[0m\n\n";
+}
+
+}  // namespace zendal_macros::tools

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "source/source_map.hpp"
@@ -39,5 +40,9 @@ struct Diagnostic {
 // 140) are cut as the compiler cuts them.
 std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, bool colour,
                    std::size_t terminal_width = 0);
+
+// A note of zendal-expand's own with no place in the text, `note: message`,
+// laid out and coloured as the compiler lays out such a diagnostic.
+std::string render_note(std::string_view message, bool colour);
 
 }  // namespace zendal_macros::tools

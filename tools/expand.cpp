@@ -1,11 +1,16 @@
 #include "tools/expand.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "proc_macro/token_sink.hpp"
@@ -15,6 +20,7 @@
 #include "src/foundation/string_literal.hpp"
 #include "src/lib.hpp"
 #include "src/macros/format_description.hpp"
+#include "tools/tokens.hpp"
 
 namespace zendal_macros::tools {
 
@@ -25,33 +31,6 @@ using proc_macro::Punct;
 using proc_macro::Spacing;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
-
-const proc_macro::Ident* macro_name(const TokenTree& tree) {
-  const proc_macro::Ident* ident = tree.as_ident();
-  if (ident == nullptr) return nullptr;
-  std::string_view name = ident->to_string();
-  if (name.starts_with("r#")) name.remove_prefix(2);
-  return find_macro(name) != nullptr ? ident : nullptr;
-}
-
-bool is_punct(const TokenTree& tree, char ch, std::optional<Spacing> spacing = std::nullopt) {
-  const Punct* punct = tree.as_punct();
-  return punct != nullptr && punct->as_char() == ch && (!spacing || punct->spacing() == *spacing);
-}
-
-// The index where the path in front of trees[name] begins: `a::b::name` or `::a::name`.
-std::size_t path_start(std::span<const TokenTree> trees, std::size_t name) {
-  std::size_t start = name;
-  while (start >= 2 && is_punct(trees[start - 1], ':', Spacing::Alone) && is_punct(trees[start - 2], ':', Spacing::Joint)) {
-    if (start >= 3 && trees[start - 3].as_ident() != nullptr) {
-      start -= 3;
-    } else {
-      start -= 2;  // a leading `::`
-      break;
-    }
-  }
-  return start;
-}
 
 ByteRange range_of(const source::SourceMap& map, proc_macro::Span span, ByteRange fallback) {
   return map.range(span).value_or(fallback);
@@ -154,44 +133,183 @@ std::string compiler_text(const Group& group, std::string_view text, ByteRange r
   return source::print_tokens(tokens);
 }
 
+
+// A word the compiler prints raw (`r#match`) where it stands in a path.
+bool is_reserved_word(std::string_view word) {
+  static constexpr std::string_view words[] = {
+      "Self",   "abstract", "as",      "async",  "await",  "become", "box",     "break",  "const", "continue",
+      "crate",  "do",       "dyn",     "else",   "enum",   "extern", "false",   "final",  "fn",    "for",
+      "if",     "impl",     "in",      "let",    "loop",   "macro",  "match",   "mod",    "move",  "mut",
+      "override", "priv",   "pub",     "ref",    "return", "self",   "static",  "struct", "super", "trait",
+      "true",   "try",      "type",    "typeof", "unsafe", "unsized", "use",    "virtual", "where", "while",
+      "yield"};
+  return std::ranges::find(words, word) != std::end(words);
+}
+
+// The path trees[first..name] as the compiler names it in a note: raw
+// identifiers without their `r#`, unless they are keywords.
+std::string compiler_path(std::span<const TokenTree> trees, std::size_t first, std::size_t name) {
+  std::string path;
+  for (std::size_t at = first; at <= name; ++at) {
+    std::string text = source::to_string(trees[at]);
+    if (text.starts_with("r#") && !is_reserved_word(std::string_view(text).substr(2))) text.erase(0, 2);
+    path += text;
+  }
+  return path;
+}
+
+Invocation invocation_at(const MacroSite& site, const source::SourceMap& map) {
+  const ByteRange first = range_of(map, site.trees[site.path_start].span(), {});
+  const Group& arguments = *site.trees[site.name + 2].as_group();
+  const ByteRange last = range_of(map, arguments.span(), {});
+  return {std::string(site.macro), compiler_path(site.trees, site.path_start, site.name), {first.begin, last.end},
+          arguments.stream()};
+}
+
+struct CargoPlace {
+  FileRole role;
+  TestBuild test;
+};
+
+// Where a file stands in cargo's layout: the folder nearest to it of those
+// named src, tests, examples and benches decides.
+CargoPlace cargo_place(std::string_view path) {
+  std::vector<std::string_view> parts;
+  for (std::size_t start = 0; start <= path.size();) {
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::string_view file = parts.back();
+  for (std::size_t at = parts.size() - 1; at-- > 0;) {
+    const std::size_t depth = parts.size() - 1 - at;  // 1: the file is directly in parts[at]
+    const bool main = depth == 2 && file == "main.rs";
+    if (parts[at] == "src") {
+      const bool in_bin = depth >= 2 && parts[at + 1] == "bin";
+      const bool root = (depth == 1 && (file == "main.rs" || file == "lib.rs")) ||
+                        (in_bin && (depth == 2 || (depth == 3 && file == "main.rs")));
+      return {root ? FileRole::CrateRoot : FileRole::Module, TestBuild::Both};
+    }
+    if (parts[at] == "tests" || parts[at] == "benches" || parts[at] == "examples") {
+      const TestBuild test = parts[at] == "examples" ? TestBuild::Without : TestBuild::With;
+      return {depth == 1 || main ? FileRole::CrateRoot : FileRole::Module, test};
+    }
+  }
+  return {FileRole::CrateRoot, file == "build.rs" ? TestBuild::Without : TestBuild::Both};
+}
+
+// The text of a range on one line, spaces collapsed, cut when long.
+std::string quoted(const source::SourceMap& map, ByteRange range) {
+  std::string text;
+  for (char c : map.text().substr(range.begin, range.end - range.begin)) {
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    if (!space) {
+      text += c;
+    } else if (!text.empty() && text.back() != ' ') {
+      text += ' ';
+    }
+  }
+  constexpr std::size_t longest = 60;
+  if (text.size() > longest) text = text.substr(0, longest - 3) + "...";
+  return "`" + text + "`";
+}
+
+// `a`, `a and b`, `a, b and c`.
+std::string listed(const std::vector<std::string>& words) {
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? " and " : ", ";
+    out += words[i];
+  }
+  return out;
+}
+
+// Why the invocations are left unchecked, in a note's words.
+std::string unseen_reason(const Unseen& why, bool one_name, const source::SourceMap& map) {
+  const std::string line = " (line " + std::to_string(map.line_column(why.range.begin).line) + ")";
+  const std::string such = one_name ? "a macro of that name" : "macros of those names";
+  switch (why.kind) {
+    case Unseen::Kind::Glob:
+      return quoted(map, why.range) + line + " may bring " + such + " from a module zendal-expand does not see";
+    case Unseen::Kind::FileModule:
+      return quoted(map, why.range) + line + " is a module in a file of its own, which zendal-expand does not read with this one";
+    case Unseen::Kind::Parent:
+      return std::string("nothing in this file imports ") + (one_name ? "that name" : "those names") +
+             ", and the module's parent, which zendal-expand does not see, may bring " + (one_name ? "it" : "them");
+    case Unseen::Kind::MacroUseCrate: return quoted(map, why.range) + line + " may bring " + such;
+  }
+  return {};
+}
+
+// One note for the invocations that one unseen thing leaves unchecked.
+std::string unchecked_note(std::span<const std::pair<Invocation, Unseen>> group, const source::SourceMap& map) {
+  std::vector<std::string> names;
+  for (const auto& [invocation, why] : group) {
+    std::string name = "`" + invocation.path + "!`";
+    if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+  }
+  const std::string first_line = std::to_string(map.line_column(group.front().first.range.begin).line);
+  const std::string subject =
+      group.size() == 1 ? names[0] + " on line " + first_line + " of " + map.name() + " is"
+                        : std::to_string(group.size()) + " invocations of " + listed(names) + " in " + map.name() +
+                              " (the first on line " + first_line + ") are";
+  return subject + " not checked: " + unseen_reason(group.front().second, names.size() == 1, map);
+}
+
+// The notes for what is left unchecked, one for each unseen thing, in the
+// order of the first invocation each leaves.
+std::vector<std::string> unchecked_notes(std::vector<std::pair<Invocation, Unseen>> undecided, const source::SourceMap& map) {
+  const auto key = [](const std::pair<Invocation, Unseen>& entry) {
+    const Unseen& why = entry.second;
+    return std::pair{static_cast<int>(why.kind), why.kind == Unseen::Kind::Parent ? 0u : why.range.begin};
+  };
+  std::ranges::stable_sort(undecided, {}, [](const auto& entry) { return entry.first.range.begin; });
+  const auto same_invocation = [](const auto& a, const auto& b) { return a.first.range.begin == b.first.range.begin; };
+  undecided.erase(std::unique(undecided.begin(), undecided.end(), same_invocation), undecided.end());
+  std::ranges::stable_sort(undecided, {}, key);
+  std::vector<std::pair<std::uint32_t, std::string>> notes;  // by the first invocation of each
+  for (std::size_t start = 0; start < undecided.size();) {
+    std::size_t end = start;
+    while (end < undecided.size() && key(undecided[end]) == key(undecided[start])) ++end;
+    const std::span<const std::pair<Invocation, Unseen>> group(undecided.data() + start, end - start);
+    notes.emplace_back(group.front().first.range.begin, unchecked_note(group, map));
+    start = end;
+  }
+  std::ranges::sort(notes);
+  std::vector<std::string> messages;
+  for (auto& [begin, message] : notes) messages.push_back(std::move(message));
+  return messages;
+}
+
 }  // namespace
 
 std::vector<Invocation> find_invocations(const TokenStream& file, const source::SourceMap& map) {
   std::vector<Invocation> found;
-  // Depth first, so invocations come out in source order.
-  proc_macro::TreeWalk walk(file.trees());
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
-    if (step->end) continue;
-    const TokenTree& tree = *step->tree;
-    const std::span<const TokenTree> trees = step->siblings;
-    const std::size_t at = step->index;
-    if (tree.as_group() != nullptr) {
-      walk.enter();
-      continue;
-    }
-    // A `macro_rules!` body is a template, not code: the compiler expands
-    // nothing in it until it is used.
-    if (source::to_string(tree) == "macro_rules" && at + 3 < trees.size() && is_punct(trees[at + 1], '!') &&
-        trees[at + 3].as_group() != nullptr) {
-      walk.skip(3);
-      continue;
-    }
-    const proc_macro::Ident* name = macro_name(tree);
-    if (name == nullptr || at + 2 >= trees.size() || !is_punct(trees[at + 1], '!')) continue;
-    const Group* arguments = trees[at + 2].as_group();
-    if (arguments == nullptr || arguments->delimiter() == proc_macro::Delimiter::None) continue;
-
-    const std::size_t first_tree = path_start(trees, at);
-    const ByteRange first = range_of(map, trees[first_tree].span(), {});
-    const ByteRange last = range_of(map, arguments->span(), {});
-    std::string path;
-    for (std::size_t k = first_tree; k <= at; ++k) path += source::to_string(trees[k]);
-    std::string macro = name->to_string();
-    if (macro.starts_with("r#")) macro.erase(0, 2);
-    found.push_back({std::move(macro), std::move(path), {first.begin, last.end}, arguments->stream()});
-    walk.skip(2);  // the arguments are the macro's input, not searched
-  }
+  for (const MacroSite& site : sites_by_name(file)) found.push_back(invocation_at(site, map));
   return found;
+}
+
+FileContext file_context(std::string_view path, const Configuration& base) {
+  const CargoPlace place = cargo_place(path);
+  return {place.role, test_configurations(base, place.test)};
+}
+
+Resolved resolve_invocations(const TokenStream& file, const source::SourceMap& map, const FileContext& context) {
+  std::map<std::uint32_t, Invocation> ours;  // by where each starts: the configurations find them again
+  std::vector<std::pair<Invocation, Unseen>> undecided;
+  for (const Configuration& configuration : context.configurations) {
+    const Resolution resolution = resolve_macros(file, map, context.role, configuration);
+    for (const MacroSite& site : resolution.ours) {
+      Invocation invocation = invocation_at(site, map);
+      ours.try_emplace(invocation.range.begin, std::move(invocation));
+    }
+    for (const auto& [site, why] : resolution.undecided) undecided.emplace_back(invocation_at(site, map), why);
+  }
+  Resolved resolved;
+  for (auto& [begin, invocation] : ours) resolved.invocations.push_back(std::move(invocation));
+  std::erase_if(undecided, [&](const auto& entry) { return ours.contains(entry.first.range.begin); });
+  resolved.notes = unchecked_notes(undecided, map);
+  return resolved;
 }
 
 TokenStream macro_input(const TokenStream& arguments, const source::SourceMap& map) {

@@ -13,6 +13,8 @@
 
 #include "source/lexer.hpp"
 #include "source/source_map.hpp"
+#include "tools/cfg.hpp"
+#include "tools/names.hpp"
 
 namespace zendal_macros::tools {
 
@@ -20,15 +22,48 @@ using source::ByteRange;
 
 // One `name!(...)` in the text, optionally behind a path (`zendal::macros::date!(...)`).
 struct Invocation {
-  std::string macro;          // the macro's name
-  std::string path;           // as the compiler names it in notes: `zendal::macros::date`
+  std::string macro;          // which of the six: `date` for `d!` after `use zendal::macros::date as d`
+  std::string path;           // as the compiler names it in notes: `zendal::macros::date`, `d`
   ByteRange range;            // the whole invocation, path included
   proc_macro::TokenStream input;  // the tokens between its delimiters
 };
 
-// Every invocation of one of the six macros, at any depth, in source order.
-// The inside of an invocation is not searched: it is that macro's input.
+// Every invocation named like one of the six macros, at any depth, in source
+// order, whatever is imported and whatever `cfg` says: for text written for
+// the macros alone (tests, benchmarks, fuzzing). The inside of an invocation
+// is not searched: it is that macro's input.
 std::vector<Invocation> find_invocations(const proc_macro::TokenStream& file, const source::SourceMap& map);
+
+// How a file is compiled, as far as finding its invocations needs it.
+struct FileContext {
+  FileRole role = FileRole::CrateRoot;
+  // Every configuration the file is compiled in (`cargo build` and `cargo
+  // test` compile a library's files twice, with and without `test`): an
+  // invocation is checked when it is ours in any of them.
+  std::vector<Configuration> configurations;
+};
+
+// The context cargo's layout gives the file at `path`, `base` being the
+// configuration of the build (the host's, `--cfg`'s additions): a crate
+// root or a module by the place of the file (src/main.rs, src/lib.rs,
+// src/bin/*.rs and the files directly in tests/, examples/ and benches/, or
+// their */main.rs, are roots, and so is a file outside any of these folders;
+// another file under them is a module); compiled with `test` under tests/
+// and benches/, without it under examples/, both ways elsewhere.
+FileContext file_context(std::string_view path, const Configuration& base);
+
+struct Resolved {
+  std::vector<Invocation> invocations;  // what the compiler expands as ours, in source order
+  // The messages of the notes to print for the file: what was left
+  // unchecked because something the text does not show may bring it, one
+  // note for each thing that does.
+  std::vector<std::string> notes;
+};
+
+// The invocations of `file`, lexed from `map`, that the compiler expands as
+// one of ours, as far as the text shows it (tools/names.hpp says how far).
+Resolved resolve_invocations(const proc_macro::TokenStream& file, const source::SourceMap& map,
+                             const FileContext& context);
 
 // An error inside a format description, beyond the compiler's message: the
 // description compiler knows which bytes are wrong.

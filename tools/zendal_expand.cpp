@@ -36,6 +36,7 @@
 #include "proc_macro/utf8.hpp"
 #include "source/lexer.hpp"
 #include "source/printer.hpp"
+#include "tools/cfg.hpp"
 #include "tools/diagnostic.hpp"
 #include "tools/expand.hpp"
 
@@ -74,6 +75,14 @@ Modes:
                      cargo zendal-expand --check
 
 Options:
+  --cfg <SPEC>     Set a configuration option for #[cfg], as rustc's --cfg
+                   does: NAME or NAME="VALUE"; repeatable. `test` is set by
+                   the place of a file (tests/ and benches/ with it,
+                   examples/ without, other files both ways).
+                     zendal-expand --check --cfg 'feature="serde"' src/
+  --host-cfg <SPEC>
+                   One line of `rustc --print cfg`; given at all, these
+                   replace the built-in configuration of this host.
   --color <WHEN>   Colour diagnostics: auto (on a terminal, unless NO_COLOR
                    is set), always or never. [default: auto]
                      zendal-expand --check --color=always src/ | less -R
@@ -93,6 +102,9 @@ struct Options {
   ColourChoice colour = ColourChoice::Auto;
   std::vector<std::string> paths;
   bool cargo_subcommand = false;
+  std::vector<std::string> cfg;       // --cfg
+  std::vector<std::string> host_cfg;  // --host-cfg
+  zendal_macros::tools::Configuration configuration;  // what #[cfg] is evaluated against, from both
 };
 
 bool is_terminal(std::FILE* stream) {
@@ -206,8 +218,10 @@ void process(const std::string& name, std::string text, const Options& options, 
     return;
   }
 
+  const zendal_macros::tools::Resolved resolved = zendal_macros::tools::resolve_invocations(
+      lexed.stream, map, zendal_macros::tools::file_context(name, options.configuration));
   std::uint32_t copied = 0;  // Expand mode: bytes of the text already written
-  for (const Invocation& invocation : zendal_macros::tools::find_invocations(lexed.stream, map)) {
+  for (const Invocation& invocation : resolved.invocations) {
     const Outcome outcome = zendal_macros::tools::run(invocation, map, zendal_macros::tools::Keep::Text);
     if (outcome.kind == Outcome::Kind::Error) {
       Diagnostic diagnostic{outcome.text, {outcome.range, {}}, {}, {}};
@@ -244,6 +258,7 @@ void process(const std::string& name, std::string text, const Options& options, 
     }
   }
   if (options.mode == Mode::Expand) std::cout << map.text().substr(copied);
+  for (const std::string& note : resolved.notes) std::cerr << zendal_macros::tools::render_note(note, terminal.colour);
 }
 
 // The text of `path`, or why it cannot be read.
@@ -298,6 +313,20 @@ std::optional<ColourChoice> parse_colour(std::string_view when) {
   return std::nullopt;
 }
 
+// The configuration #[cfg] is evaluated against: the host's (built in, or
+// --host-cfg's lines) with --cfg's additions; a usage error for a SPEC that
+// is neither NAME nor NAME="VALUE".
+std::optional<int> configure(Options& options) {
+  using zendal_macros::tools::Configuration;
+  options.configuration = options.host_cfg.empty() ? zendal_macros::tools::host_configuration() : Configuration{};
+  for (const std::vector<std::string>* specs : {&options.host_cfg, &options.cfg}) {
+    for (const std::string& spec : *specs) {
+      if (!options.configuration.set_from_spec(spec)) return usage_error("`" + spec + "` is no cfg: NAME or NAME=\"VALUE\"");
+    }
+  }
+  return std::nullopt;
+}
+
 // Reads the command line into `options`; the exit status when the run ends
 // there: after the help, the version or a usage error.
 std::optional<int> parse_arguments(int argc, const char* const* argv, std::string_view version, Options& options) {
@@ -328,13 +357,19 @@ std::optional<int> parse_arguments(int argc, const char* const* argv, std::strin
       const std::optional<ColourChoice> choice = parse_colour(when);
       if (!choice) return usage_error("--color takes auto, always or never, not `" + when + "`");
       options.colour = *choice;
+    } else if (argument.starts_with("--cfg=") || argument.starts_with("--host-cfg=")) {
+      const std::size_t equals = argument.find('=');
+      (equals == 5 ? options.cfg : options.host_cfg).push_back(argument.substr(equals + 1));
+    } else if (argument == "--cfg" || argument == "--host-cfg") {
+      if (i + 1 == arguments.size()) return usage_error(argument + " needs a value: NAME or NAME=\"VALUE\"");
+      (argument == "--cfg" ? options.cfg : options.host_cfg).push_back(arguments[++i]);
     } else if (argument.starts_with("-") && argument != "-") {
       return usage_error("unknown option " + argument);
     } else {
       options.paths.push_back(argument);
     }
   }
-  return std::nullopt;
+  return configure(options);
 }
 
 // What is read when no path is given: as `cargo zendal-expand --check`, the

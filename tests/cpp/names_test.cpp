@@ -1,0 +1,234 @@
+// Which invocations of a file the compiler expands as ours: names resolved
+// as the compiler resolves macro names, over what `#[cfg]` keeps. Every
+// fixture labels its invocations by their arguments; the result lists the
+// labels of those taken as ours (`label=macro` when the name is another),
+// and `?label` for those left undecided.
+#include "tools/names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "source/lexer.hpp"
+#include "source/printer.hpp"
+#include "tools/expand.hpp"
+#include "tools/tokens.hpp"
+
+namespace zendal_macros::tools {
+namespace {
+
+Configuration linux_like() {
+  Configuration configuration;
+  for (std::string_view spec : {"unix", "target_os=\"linux\"", "feature=\"a\""}) configuration.set_from_spec(spec);
+  return configuration;
+}
+
+std::string label(const MacroSite& site) {
+  const proc_macro::Group* arguments = site.trees[site.name + 2].as_group();
+  std::string text;
+  for (const proc_macro::TokenTree& tree : arguments->stream()) text += source::to_string(tree);
+  const std::string_view written = *ident_name(site.trees[site.name]);
+  return written == site.macro || site.macro.empty() ? text : text + "=" + std::string(site.macro);
+}
+
+std::string resolved(std::string_view text, FileRole role = FileRole::CrateRoot,
+                     const Configuration& configuration = linux_like()) {
+  source::SourceMap map("test.rs", std::string(text));
+  const source::LexResult lexed = source::lex(map);
+  if (lexed.error) return "lex error: " + lexed.error->message;
+  const Resolution resolution = resolve_macros(lexed.stream, map, role, configuration);
+  std::vector<std::pair<std::uint32_t, std::string>> found;
+  for (const MacroSite& site : resolution.ours) found.emplace_back(map.range(site.trees[site.name].span())->begin, label(site));
+  for (const auto& [site, why] : resolution.undecided) {
+    found.emplace_back(map.range(site.trees[site.name].span())->begin, "?" + label(site));
+  }
+  std::ranges::sort(found);
+  std::string out;
+  for (const auto& [at, name] : found) out += (out.empty() ? "" : " ") + name;
+  return out;
+}
+
+struct Case {
+  std::string_view text;
+  std::string_view ours;
+};
+
+void expect_resolved(std::initializer_list<Case> cases, FileRole role = FileRole::CrateRoot) {
+  for (const Case& c : cases) EXPECT_EQ(resolved(c.text, role), c.ours) << c.text;
+}
+
+TEST(Names, Imports) {
+  expect_resolved({
+      {"date!(1); fn f() { time!(2) }", ""},
+      {"use zendal::macros::date; date!(1); time!(2);", "1"},
+      {"use zendal::macros::{date, time as t}; date!(1); t!(2); time!(3);", "1 2=time"},
+      {"use zendal::{macros::{self, offset}, Date}; offset!(1); macros::time!(2);", "1 2"},
+      {"use zendal::macros::{self as m}; m::date!(1); macros::date!(2);", "1"},
+      {"use zendal::macros::*; date!(1); println!(2); r#format_description!(3);", "1 3"},
+      {"use zendal::macros; macros::datetime!(1); macros::nothing!(2);", "1"},
+      {"use zendal as z; z::macros::date!(1);", "1"},
+      {"use ::zendal::macros::date as d; d!(1); d!{2} d![3]", "1=date 2=date 3=date"},
+      {"use zendal::macros::date as _; date!(1);", ""},
+      {"extern crate zendal as z; z::macros::date!(1); zendal::macros::date!(2);", "1 2"},
+      {"fn f() { zendal::macros::date!(1); ::zendal::macros::time!(2); zendal_macros::offset!(3); }", "1 2 3"},
+      {"fn f() { zendal::macros::r#date!(1); r#zendal::macros::time!(2); zendal::date!(3); other::date!(4); }", "1 2"},
+      {"use zendal_macros::*; date!(1);", "1"},
+      {"use zendal::*; macros::date!(1); date!(2);", "1"},
+      // An import from elsewhere is not ours, and shadows a glob; a module
+      // of the standard library brings no macro.
+      {"use other::time; use zendal::macros::*; time!(1); date!(2);", "2"},
+      {"use std::time; use zendal::macros::*; time!(1);", "1"},
+      {"use zendal::macros::date; use other::date as d; d!(1);", ""},
+      // A local module shadows the crate of that name.
+      {"mod zendal { pub mod macros {} } fn f() { zendal::macros::date!(1); }", ""},
+      {"use zendal::macros::date; use date as d; d!(1);", "1=date"},
+  });
+}
+
+TEST(Names, ModulesAndBlocks) {
+  expect_resolved({
+      // Imports do not reach into nested modules; `use super::*` brings them.
+      {"use zendal::macros::*; mod m { fn f() { date!(1); } }", ""},
+      {"use zendal::macros::*; mod tests { use super::*; fn f() { date!(1); } }", "1"},
+      {"mod m { use zendal::macros::date; mod n { use super::*; fn f() { date!(1); } } }", "1"},
+      // A glob from elsewhere brings only what is public.
+      {"mod p { use zendal::macros::date; } use p::*; date!(1);", ""},
+      {"mod p { pub use zendal::macros::date; } use p::*; date!(1); p::date!(2);", "1 2"},
+      {"mod p { pub(crate) use zendal::macros::*; } use self::p::*; time!(1); crate::p::time!(2);", "1 2"},
+      {"mod a { pub mod b { pub use zendal::macros::date as when; } } use a::b::when; when!(1); a::b::when!(2);",
+       "1=date 2=date"},
+      {"mod m { pub use super::zendal_path::*; } mod zendal_path { pub use zendal::macros::*; } use m::*; time!(1);",
+       "1"},
+      // A `use` in a block serves that block and the blocks in it.
+      {"fn f() { use zendal::macros::date; date!(1); { date!(2); } } fn g() { date!(3); }", "1 2"},
+      {"fn f() { { use zendal::macros::date; } date!(1); }", ""},
+      {"use zendal::macros::date; fn f() { use other::date; date!(1); } fn g() { date!(2); }", "2"},
+      {"mod m { fn f() { use super::*; date!(1); } } use zendal::macros::date;", "1"},
+      // An import after its use still counts: items are not ordered.
+      {"fn f() { date!(1); } use zendal::macros::date;", "1"},
+  });
+}
+
+TEST(Names, UserMacroRules) {
+  expect_resolved({
+      // A `macro_rules!` is in scope after its definition, and wins over an import.
+      {"use zendal::macros::*; time!(1); macro_rules! time { () => {} } time!(2); date!(3);", "1 3"},
+      {"use zendal::macros::time; macro_rules! time { () => {} } fn f() { time!(1); }", ""},
+      // Its body is a template: nothing in it is expanded.
+      {"use zendal::macros::*; macro_rules! m { () => { date!(1) } } m!(); date!(2);", "2"},
+      // Its scope ends with its module or block, unless `#[macro_use]` carries it on.
+      {"use zendal::macros::*; mod m { macro_rules! date { () => {} } } date!(1);", "1"},
+      {"use zendal::macros::*; #[macro_use] mod m { macro_rules! date { () => {} } } date!(1);", ""},
+      {"use zendal::macros::*; #[cfg_attr(unix, macro_use)] mod m { macro_rules! date { () => {} } } date!(1);", ""},
+      {"use zendal::macros::*; fn f() { macro_rules! date { () => {} } date!(1); } fn g() { date!(2); }", "2"},
+      // It reaches into the modules after it.
+      {"macro_rules! date { () => {} } mod m { use zendal::macros::*; fn f() { date!(1); time!(2); } }", "2"},
+      // `#[macro_export]` puts it at the crate root, before its definition too.
+      {"use zendal::macros::*; fn f() { time!(1); } #[macro_export] macro_rules! time { () => {} }", ""},
+      {"use zendal::macros::*; fn f() { time!(1); } mod m { #[macro_export] macro_rules! time { () => {} } }", ""},
+      {"use zendal::macros::*; fn f() { time!(1); } #[cfg(windows)] #[macro_export] macro_rules! time { () => {} }",
+       "1"},
+      // A `macro_rules!` has no path: only what the glob brings does.
+      {"macro_rules! time { () => {} } use zendal::macros::*; fn f() { crate::time!(1); }", "1"},
+      // A removed definition defines nothing.
+      {"use zendal::macros::*; #[cfg(windows)] macro_rules! date { () => {} } date!(1);", "1"},
+  });
+}
+
+// What the text cannot decide is not ours; the six names are noted as undecided.
+TEST(Names, WhatTheTextCannotDecide) {
+  expect_resolved({
+      {"use other::*; date!(1); println!(2);", "?1"},
+      {"use other::*; use zendal::macros::date; date!(1); time!(2);", "1 ?2"},
+      {"use other::*; use zendal::macros::*; date!(1);", "1"},
+      {"use other::*; zendal::macros::date!(1);", "1"},
+      {"use zendal::macros::date; fn f() { use other::*; date!(1); }", "1"},
+      {"mod util; use util::*; date!(1);", "?1"},
+      {"mod util; util::date!(1); use crate::util::time; time!(2);", "?1 ?2"},
+      {"#[macro_use] extern crate other; date!(1);", "?1"},
+      {"#[macro_use] extern crate zendal_macros; date!(1); fn f() { time!(2); }", "1 2"},
+      {"extern crate zendal_macros; date!(1);", ""},
+      {"#[macro_use] extern crate std; date!(1);", ""},
+  });
+  // A file that is a module: its parent may import what it uses.
+  expect_resolved(
+      {
+          {"date!(1); use zendal::macros::time; time!(2); zendal::macros::offset!(3);", "?1 2 3"},
+          {"use super::*; date!(1); super::date!(2); crate::date!(3); self::date!(4);", "?1 ?2 ?3 ?4"},
+          {"mod m { use zendal::macros::*; } use m::*; date!(1); println!(2);", "?1"},
+      },
+      FileRole::Module);
+}
+
+TEST(Names, CyclesAndDepthEndQuietly) {
+  expect_resolved({
+      {"mod a { pub use super::b::*; } mod b { pub use super::a::*; } use a::*; date!(1);", ""},
+      {"use a::date; use b::a; use a::b; date!(1);", ""},
+      {"use date; date!(1);", ""},
+  });
+  std::string chain = "use m0::date; ";
+  for (int i = 0; i < 200; ++i) chain += "mod m" + std::to_string(i) + " { pub use super::m" + std::to_string(i + 1) + "::*; } ";
+  chain += "mod m200 { pub use zendal::macros::*; } date!(1);";
+  EXPECT_EQ(resolved(chain), "");  // deeper than resolution goes
+  std::string nested;
+  for (int i = 0; i < 100000; ++i) nested += "{ use zendal::macros::*; ";
+  nested += "date!(1);" + std::string(100000, '}');
+  EXPECT_EQ(resolved("fn f() " + nested), "1");
+  std::string braces;
+  for (int i = 0; i < 100000; ++i) braces += "macros::{";
+  EXPECT_EQ(resolved("use zendal::" + braces + "date" + std::string(100000, '}') + "; date!(1);"), "");
+}
+
+TEST(Names, CfgRemovesElements) {
+  expect_resolved({
+      {"use zendal::macros::*; #[cfg(windows)] fn f() { date!(1); } #[cfg(unix)] fn g() { date!(2); }", "2"},
+      {"use zendal::macros::*; #[cfg(any())] mod m { fn f() { date!(1); } } date!(2);", "2"},
+      {"use zendal::macros::*; mod m { #![cfg(any())] fn f() { date!(1); } } date!(2);", "2"},
+      {"#![cfg(windows)] use zendal::macros::*; date!(1);", ""},
+      {"#![allow(unused)] #[cfg(windows)] use zendal::macros::*; date!(1);", ""},
+      {"#[cfg(windows)] use zendal::macros::date; #[cfg(unix)] use zendal::macros::time as date; date!(1);",
+       "1=time"},
+      {"use zendal::macros::*; #[cfg_attr(unix, cfg(any()))] const A: D = date!(1); const B: D = date!(2);", "2"},
+      {"use zendal::macros::*; /// doc\n#[cfg(any())] const A: D = date!(1); date!(2);", "2"},
+      // Statements, to where each ends.
+      {"use zendal::macros::*; fn f() { #[cfg(any())] let x = S { a: date!(1) }; date!(2); }", "2"},
+      {"use zendal::macros::*; fn f() { #[cfg(any())] if a { } else { date!(1) } date!(2) }", "2"},
+      {"use zendal::macros::*; fn f() { #[cfg(any())] x = if a { b } else { c }.max(date!(1)); date!(2); }", "2"},
+      {"use zendal::macros::*; fn f() { #[cfg(any())] { date!(1); } date!(2); }", "2"},
+      {"use zendal::macros::*; fn f() { #[cfg(any())] date!(1); date!(2); }", "2"},
+      {"use zendal::macros::*; #[cfg(any())] const _: () = { date!(1); }; date!(2);", "2"},
+      {"use zendal::macros::*; #[cfg(any())] impl<A, B> T for S<A, B> { fn f() { date!(1); } } date!(2);", "2"},
+      // Fields, elements, arguments and arms.
+      {"use zendal::macros::*; const X: S = S { #[cfg(any())] a: date!(1), a: date!(2), b: 0 };", "2"},
+      {"use zendal::macros::*; const X: [D; 1] = [#[cfg(any())] date!(1), date!(2)];", "2"},
+      {"use zendal::macros::*; fn f() { g(#[cfg(any())] date!(1), (#[cfg(windows)] date!(2), date!(3))); }", "3"},
+      {"use zendal::macros::*; fn f() { match x { #[cfg(windows)] 1 => date!(1), #[cfg(unix)] 2 => date!(2), "
+       "#[cfg(windows)] 3 => { date!(3) } _ => date!(4) } }",
+       "2 4"},
+      {"use zendal::macros::*; fn f() { match x { #[cfg(any())] S { a } | T { a } => date!(1), _ => date!(2) } }", "2"},
+      // Inside another macro's arguments, as the compiler sees them once they are code.
+      {"use zendal::macros::*; fn f() { println!(\"{:?}\", date!(1)); vec![#[cfg(any())] date!(2)]; }", "1"},
+  });
+  // An element the configuration keeps in one build and not in another.
+  Configuration with_test = linux_like();
+  with_test.set("test");
+  const std::string_view tests = "use zendal::macros::*; #[cfg(test)] mod tests { use super::*; fn f() { date!(1); } } date!(2);";
+  EXPECT_EQ(resolved(tests), "2");
+  EXPECT_EQ(resolved(tests, FileRole::CrateRoot, with_test), "1 2");
+}
+
+TEST(Names, ByNameTakesEverySixNameAndEveryCfgAsOn) {
+  source::SourceMap map("test.rs", "#[cfg(any())] fn f() { date!(1); } macro_rules! m { () => { time!(2) } } "
+                                   "x::y::offset!(3); foo!(4); r#datetime!(date!(5));");
+  const source::LexResult lexed = source::lex(map);
+  std::string found;
+  for (const MacroSite& site : sites_by_name(lexed.stream)) found += label(site) + " ";
+  EXPECT_EQ(found, "1 3 date!(5) ");
+}
+
+}  // namespace
+}  // namespace zendal_macros::tools
