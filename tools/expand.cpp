@@ -230,13 +230,13 @@ std::string unseen_reason(const Unseen& why, bool one_name, const source::Source
   const std::string such = one_name ? "a macro of that name" : "macros of those names";
   switch (why.kind) {
     case Unseen::Kind::Glob:
-      return quoted(map, why.range) + line + " may bring " + such + " from a module zendal-expand does not see";
+      return quoted(map, why.range) + line + " may bring " + such + ", and zendal-expand does not see what it brings";
     case Unseen::Kind::FileModule:
       return quoted(map, why.range) + line + " is a module in a file of its own, which zendal-expand does not read with this one";
     case Unseen::Kind::Parent:
       return std::string("nothing in this file imports ") + (one_name ? "that name" : "those names") +
              ", and the module's parent, which zendal-expand does not see, may bring " + (one_name ? "it" : "them");
-    case Unseen::Kind::MacroUseCrate: return quoted(map, why.range) + line + " may bring " + such;
+    case Unseen::Kind::MacroUseCrate: return quoted(map, why.range) + line + ", under `#[macro_use]`, may bring " + such;
   }
   return {};
 }

@@ -56,9 +56,10 @@ std::size_t skip_visibility(Trees trees, std::size_t at) {
 
 // Whether an item or statement starts at trees[at] (after its attributes and visibility).
 bool starts_item(Trees trees, std::size_t at) {
-  static constexpr std::string_view words[] = {
-      "let",    "fn",     "use",  "mod",   "struct", "enum", "impl",  "trait",       "type", "static", "const",
-      "extern", "unsafe", "async", "macro_rules", "if", "match", "loop", "while", "for", "return"};
+  static constexpr std::string_view words[] = {"let",   "fn",     "use",   "mod",   "struct",      "enum", "impl",
+                                               "trait", "type",   "static", "const", "extern",      "unsafe",
+                                               "async", "return", "if",     "match", "macro_rules", "loop",
+                                               "while", "for"};
   if (at >= trees.size()) return false;
   if (std::ranges::any_of(words, [&](std::string_view word) { return is_keyword(trees[at], word); })) return true;
   return is_keyword(trees[at], "union") && at + 1 < trees.size() && trees[at + 1].as_ident() != nullptr;
@@ -435,7 +436,8 @@ class Resolver {
     if (role == FileRole::CrateRoot) bind_exported_macros(file);
   }
 
-  // The scope of the body of an inline module, the group tree `group`.
+  // The scope of the body of an inline module, the group tree `group`
+  // declared in `around`: the walk and the reading of items find one.
   std::int32_t module_of(const TokenTree* group, std::int32_t around) {
     if (const auto it = module_scopes_.find(group); it != module_scopes_.end()) return it->second;
     return add_module(group, scopes_[around].module);
@@ -612,7 +614,7 @@ void Resolver::read_mod(std::int32_t scope, Trees item, std::size_t name, bool i
   if (!module) return;
   Binding binding{std::string(*module), is_pub};
   if (name + 1 < item.size() && as_group(item[name + 1], Delimiter::Brace) != nullptr) {
-    binding.fixed = module_target(add_module(&item[name + 1], scopes_[scope].module));
+    binding.fixed = module_target(module_of(&item[name + 1], scope));
   } else {
     binding.fixed = unseen(Unseen::Kind::FileModule, range_of(item));
   }
@@ -892,7 +894,7 @@ void Walker::enter(proc_macro::TreeWalk& walk, const Step& step) {
   const TokenTree& tree = step.siblings[step.index];
   const Group& group = *tree.as_group();
   const Frame& around = frames_.back();
-  Frame frame{context_of(group), around.scope, textual_.size(), false};
+  Frame frame{resolver_ != nullptr ? context_of(group) : Context::List, around.scope, textual_.size(), false};
   if (resolver_ != nullptr) {
     std::size_t at = 0;
     if (!read_attributes(group.stream().trees(), at, true, *configuration_).on) return;  // `#![cfg]` removes it

@@ -358,8 +358,8 @@ std::optional<int> parse_arguments(int argc, const char* const* argv, std::strin
       if (!choice) return usage_error("--color takes auto, always or never, not `" + when + "`");
       options.colour = *choice;
     } else if (argument.starts_with("--cfg=") || argument.starts_with("--host-cfg=")) {
-      const std::size_t equals = argument.find('=');
-      (equals == 5 ? options.cfg : options.host_cfg).push_back(argument.substr(equals + 1));
+      const std::string spec = argument.substr(argument.find('=') + 1);
+      (argument.starts_with("--cfg=") ? options.cfg : options.host_cfg).push_back(spec);
     } else if (argument == "--cfg" || argument == "--host-cfg") {
       if (i + 1 == arguments.size()) return usage_error(argument + " needs a value: NAME or NAME=\"VALUE\"");
       (argument == "--cfg" ? options.cfg : options.host_cfg).push_back(arguments[++i]);

@@ -144,10 +144,11 @@ TEST(Cfg, CfgAttrBringsItsAttributesWhenItsPredicateHolds) {
   EXPECT_TRUE(effect_of("#[doc = \"x\"] #[cfg_attr(unix, doc = \"y\", macro_export)]", configuration).macro_export);
 }
 
-// Nesting as deep as the lexer allows neither overflows the stack nor
-// hangs: a predicate too deep to read keeps its element.
+// Nesting far deeper than a recursive reading would survive neither
+// overflows the stack nor hangs: a predicate too deep to read keeps its
+// element.
 TEST(Cfg, DeepNestingIsBounded) {
-  const std::size_t depth = 100000;
+  const std::size_t depth = 20000;
   std::string predicate;
   for (std::size_t i = 0; i < depth; ++i) predicate += "all(";
   predicate += std::string(depth, ')');

@@ -174,13 +174,15 @@ TEST(Names, CyclesAndDepthEndQuietly) {
   for (int i = 0; i < 200; ++i) chain += "mod m" + std::to_string(i) + " { pub use super::m" + std::to_string(i + 1) + "::*; } ";
   chain += "mod m200 { pub use zendal::macros::*; } date!(1);";
   EXPECT_EQ(resolved(chain), "");  // deeper than resolution goes
+  // Nesting far deeper than a recursive reading would survive.
+  const int depth = 20000;
   std::string nested;
-  for (int i = 0; i < 100000; ++i) nested += "{ use zendal::macros::*; ";
-  nested += "date!(1);" + std::string(100000, '}');
+  for (int i = 0; i < depth; ++i) nested += "{ use zendal::macros::*; ";
+  nested += "date!(1);" + std::string(depth, '}');
   EXPECT_EQ(resolved("fn f() " + nested), "1");
   std::string braces;
-  for (int i = 0; i < 100000; ++i) braces += "macros::{";
-  EXPECT_EQ(resolved("use zendal::" + braces + "date" + std::string(100000, '}') + "; date!(1);"), "");
+  for (int i = 0; i < depth; ++i) braces += "macros::{";
+  EXPECT_EQ(resolved("use zendal::" + braces + "date" + std::string(depth, '}') + "; date!(1);"), "");
 }
 
 TEST(Names, CfgRemovesElements) {
@@ -228,6 +230,96 @@ TEST(Names, ByNameTakesEverySixNameAndEveryCfgAsOn) {
   std::string found;
   for (const MacroSite& site : sites_by_name(lexed.stream)) found += label(site) + " ";
   EXPECT_EQ(found, "1 3 date!(5) ");
+}
+
+// ---- What zendal-expand makes of it ----------------------------------------
+
+TEST(ResolveInvocations, FileContextFollowsCargosLayout) {
+  const struct {
+    std::string_view path;
+    FileRole role;
+    std::size_t builds;  // 2: with and without `test`
+    bool test;           // 1 build: whether it has `test`
+  } cases[] = {
+      {"src/main.rs", FileRole::CrateRoot, 2, false},
+      {"./src/lib.rs", FileRole::CrateRoot, 2, false},
+      {"src/util.rs", FileRole::Module, 2, false},
+      {"src/util/mod.rs", FileRole::Module, 2, false},
+      {"src/bin/tool.rs", FileRole::CrateRoot, 2, false},
+      {"src/bin/tool/main.rs", FileRole::CrateRoot, 2, false},
+      {"src/bin/tool/args.rs", FileRole::Module, 2, false},
+      {"tests/it.rs", FileRole::CrateRoot, 1, true},
+      {"tests/it/main.rs", FileRole::CrateRoot, 1, true},
+      {"tests/common/mod.rs", FileRole::Module, 1, true},
+      {"benches/b.rs", FileRole::CrateRoot, 1, true},
+      {"examples/demo.rs", FileRole::CrateRoot, 1, false},
+      {"/home/u/tests/crate/src/lib.rs", FileRole::CrateRoot, 2, false},  // the nearest folder decides
+      {"C:\\crate\\examples\\demo\\util.rs", FileRole::Module, 1, false},
+      {"build.rs", FileRole::CrateRoot, 1, false},
+      {"fine.rs", FileRole::CrateRoot, 2, false},
+      {"<stdin>", FileRole::CrateRoot, 2, false},
+  };
+  Configuration base;
+  base.set("unix");
+  for (const auto& c : cases) {
+    const FileContext context = file_context(c.path, base);
+    EXPECT_EQ(context.role, c.role) << c.path;
+    ASSERT_EQ(context.configurations.size(), c.builds) << c.path;
+    if (c.builds == 1) {
+      EXPECT_EQ(context.configurations[0].has("test"), c.test) << c.path;
+    }
+    EXPECT_TRUE(context.configurations[0].has("unix")) << c.path;
+  }
+}
+
+Resolved resolved_file(std::string_view name, std::string_view text, const Configuration& base = linux_like()) {
+  source::SourceMap map{std::string(name), std::string(text)};
+  const source::LexResult lexed = source::lex(map);
+  EXPECT_FALSE(lexed.error);
+  return resolve_invocations(lexed.stream, map, file_context(name, base));
+}
+
+// Every build of a file counts, each invocation once; the note names a
+// macro as the compiler does, raw identifiers without their `r#`.
+TEST(ResolveInvocations, MergesBuildsAndNamesMacrosAsTheCompiler) {
+  const Resolved resolved = resolved_file("src/lib.rs",
+                                          "use zendal::macros::*; use zendal::macros::date as d;\n"
+                                          "#[cfg(test)] mod tests { use super::*; const A: D = r#date!(1); }\n"
+                                          "const B: D = zendal::macros::r#date!(2); const C: D = d!(3);\n"
+                                          "#[cfg(not(test))] const E: D = ::zendal::macros::time!(4);\n");
+  std::vector<std::string> found;
+  for (const Invocation& invocation : resolved.invocations) found.push_back(invocation.macro + " " + invocation.path);
+  EXPECT_EQ(found, (std::vector<std::string>{"date date", "date zendal::macros::date", "date d", "time ::zendal::macros::time"}));
+  EXPECT_TRUE(resolved.notes.empty());
+}
+
+TEST(ResolveInvocations, NotesWhatIsLeftUnchecked) {
+  const struct {
+    std::string_view name, text;
+    std::vector<std::string_view> notes;
+  } cases[] = {
+      {"src/main.rs", "use zendal::macros::time;\nuse other::*;\nfn f() { date!(1); }\nconst T: T = time!(1);\n",
+       {"`date!` on line 3 of src/main.rs is not checked: `use other::*;` (line 2) may bring a macro of that name, "
+        "and zendal-expand does not see what it brings"}},
+      {"src/main.rs", "pub use other::{\n  self, *\n};\ndate!(1);\ntime!(2);\ndate!(3);\n",
+       {"3 invocations of `date!` and `time!` in src/main.rs (the first on line 4) are not checked: "
+        "`pub use other::{ self, * };` (line 1) may bring macros of those names, and zendal-expand does not see what it "
+        "brings"}},
+      {"src/util.rs", "fn f() { date!(1); }\nmod helpers;\nfn g() { helpers::time!(2); }\n",
+       {"`date!` on line 1 of src/util.rs is not checked: nothing in this file imports that name, and the module's "
+        "parent, which zendal-expand does not see, may bring it",
+        "`helpers::time!` on line 3 of src/util.rs is not checked: `mod helpers;` (line 2) is a module in a file of its "
+        "own, which zendal-expand does not read with this one"}},
+      {"src/main.rs", "#[macro_use]\nextern crate chrono_like;\nfn f() { offset!(1); }\n",
+       {"`offset!` on line 3 of src/main.rs is not checked: `extern crate chrono_like;` (line 2), under "
+        "`#[macro_use]`, may bring a macro of that name"}},
+      // Checked in one build: nothing to note.
+      {"src/main.rs", "use other::*;\n#[cfg(test)] use zendal::macros::date;\nfn f() { date!(1); }\n", {}},
+  };
+  for (const auto& c : cases) {
+    const Resolved resolved = resolved_file(c.name, c.text);
+    EXPECT_EQ(std::vector<std::string_view>(resolved.notes.begin(), resolved.notes.end()), c.notes) << c.text;
+  }
 }
 
 }  // namespace

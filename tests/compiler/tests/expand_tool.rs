@@ -221,6 +221,9 @@ fn exit_status_and_colour() {
         (&["--frobnicate", "fine.rs"], 2),
         (&["--color=sometimes", "fine.rs"], 2),
         (&["--color"], 2),
+        (&["--cfg", "feature=\"x\"", "--host-cfg=unix", "fine.rs"], 0),
+        (&["--cfg", "not a cfg", "fine.rs"], 2),
+        (&["--cfg"], 2),
     ];
     for (arguments, status) in cases {
         let output = Command::new(&tool).args(*arguments).current_dir(&dir).output().expect("zendal-expand runs");
