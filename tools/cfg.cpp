@@ -120,7 +120,7 @@ Reading read_operator(std::string_view op, Trees list, const Configuration& conf
   std::vector<Reading> operands;
   for (Trees item : *items) operands.push_back(read_predicate(item, configuration, depth + 1));
   // A syntax error anywhere spoils the whole attribute, so none is left unread.
-  if (std::ranges::find(operands, Reading::Malformed) != operands.end()) return Reading::Malformed;
+  if (std::find(operands.begin(), operands.end(), Reading::Malformed) != operands.end()) return Reading::Malformed;
   if (op == "not") {
     if (operands.size() != 1) return Reading::Refused;
     if (operands[0] == Reading::Refused) return Reading::Refused;
@@ -190,7 +190,8 @@ std::optional<std::vector<Trees>> cfg_attr_brings(const proc_macro::Group* argum
                                                   const Configuration& configuration) {
   if (arguments == nullptr) return std::vector<Trees>{};
   const Trees trees = arguments->stream().trees();
-  const auto comma = std::ranges::find_if(trees, [](const TokenTree& tree) { return is_punct(tree, ','); });
+  const auto is_comma = [](const TokenTree& tree) { return is_punct(tree, ','); };
+  const auto comma = std::find_if(trees.begin(), trees.end(), is_comma);
   if (comma == trees.end()) return std::vector<Trees>{};
   const auto predicate_length = static_cast<std::size_t>(comma - trees.begin());
   const Reading reading = read_predicate(trees.first(predicate_length), configuration, 0);
@@ -227,7 +228,7 @@ void apply_attribute(Trees contents, const Configuration& configuration, Attribu
 
 void Configuration::set(std::string_view name, std::optional<std::string_view> value) {
   Entry entry{std::string(name), value ? std::optional<std::string>(*value) : std::nullopt};
-  const auto at = std::ranges::lower_bound(entries_, entry);
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), entry);
   if (at == entries_.end() || *at != entry) entries_.insert(at, std::move(entry));
 }
 
@@ -249,11 +250,12 @@ bool Configuration::set_from_spec(std::string_view spec) {
 }
 
 bool Configuration::has(std::string_view name) const noexcept {
-  return std::ranges::any_of(entries_, [&](const Entry& e) { return e.first == name && !e.second; });
+  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == name && !e.second; });
 }
 
 bool Configuration::has(std::string_view name, std::string_view value) const noexcept {
-  return std::ranges::any_of(entries_, [&](const Entry& e) { return e.first == name && e.second == value; });
+  const auto matches = [&](const Entry& e) { return e.first == name && e.second == value; };
+  return std::any_of(entries_.begin(), entries_.end(), matches);
 }
 
 std::vector<Configuration> test_configurations(const Configuration& base, TestBuild test) {

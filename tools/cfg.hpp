@@ -60,10 +60,12 @@ struct AttributeEffect {
 };
 
 // Adds to `effect` what the attribute whose bracket group holds `contents`
-// (`cfg(...)`, `cfg_attr(...)`, anything else) means in `configuration`. A
-// `cfg` whose predicate the compiler refuses keeps the element, as the
-// compiler does after reporting it; so does a predicate nested too deeply
-// to read.
+// (`cfg(...)`, `cfg_attr(...)`, anything else) means in `configuration`.
+// What the compiler refuses it treats as the compiler does after reporting
+// it: a `cfg` it cannot read keeps the element, `all` and `any` leave out
+// an operand whose meaning is refused, and a `cfg_attr` whose predicate is
+// no meta item drops the element. A predicate nested too deeply to read
+// keeps the element.
 void apply_attribute(std::span<const proc_macro::TokenTree> contents, const Configuration& configuration,
                      AttributeEffect& effect);
 

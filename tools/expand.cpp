@@ -143,7 +143,7 @@ bool is_reserved_word(std::string_view word) {
       "override", "priv",   "pub",     "ref",    "return", "self",   "static",  "struct", "super", "trait",
       "true",   "try",      "type",    "typeof", "unsafe", "unsized", "use",    "virtual", "where", "while",
       "yield"};
-  return std::ranges::find(words, word) != std::end(words);
+  return std::find(std::begin(words), std::end(words), word) != std::end(words);
 }
 
 // The path trees[first..name] as the compiler names it in a note: raw
@@ -232,11 +232,13 @@ std::string unseen_reason(const Unseen& why, bool one_name, const source::Source
     case Unseen::Kind::Glob:
       return quoted(map, why.range) + line + " may bring " + such + ", and zendal-expand does not see what it brings";
     case Unseen::Kind::FileModule:
-      return quoted(map, why.range) + line + " is a module in a file of its own, which zendal-expand does not read with this one";
+      return quoted(map, why.range) + line +
+             " is a module in a file of its own, which zendal-expand does not read with this one";
     case Unseen::Kind::Parent:
       return std::string("nothing in this file imports ") + (one_name ? "that name" : "those names") +
              ", and the module's parent, which zendal-expand does not see, may bring " + (one_name ? "it" : "them");
-    case Unseen::Kind::MacroUseCrate: return quoted(map, why.range) + line + ", under `#[macro_use]`, may bring " + such;
+    case Unseen::Kind::MacroUseCrate:
+      return quoted(map, why.range) + line + ", under `#[macro_use]`, may bring " + such;
   }
   return {};
 }
@@ -246,7 +248,7 @@ std::string unchecked_note(std::span<const std::pair<Invocation, Unseen>> group,
   std::vector<std::string> names;
   for (const auto& [invocation, why] : group) {
     std::string name = "`" + invocation.path + "!`";
-    if (std::ranges::find(names, name) == names.end()) names.push_back(std::move(name));
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
   }
   const std::string first_line = std::to_string(map.line_column(group.front().first.range.begin).line);
   const std::string subject =
@@ -258,15 +260,17 @@ std::string unchecked_note(std::span<const std::pair<Invocation, Unseen>> group,
 
 // The notes for what is left unchecked, one for each unseen thing, in the
 // order of the first invocation each leaves.
-std::vector<std::string> unchecked_notes(std::vector<std::pair<Invocation, Unseen>> undecided, const source::SourceMap& map) {
+std::vector<std::string> unchecked_notes(std::vector<std::pair<Invocation, Unseen>> undecided,
+                                         const source::SourceMap& map) {
   const auto key = [](const std::pair<Invocation, Unseen>& entry) {
     const Unseen& why = entry.second;
     return std::pair{static_cast<int>(why.kind), why.kind == Unseen::Kind::Parent ? 0u : why.range.begin};
   };
-  std::ranges::stable_sort(undecided, {}, [](const auto& entry) { return entry.first.range.begin; });
+  const auto by_place = [](const auto& a, const auto& b) { return a.first.range.begin < b.first.range.begin; };
+  std::stable_sort(undecided.begin(), undecided.end(), by_place);
   const auto same_invocation = [](const auto& a, const auto& b) { return a.first.range.begin == b.first.range.begin; };
   undecided.erase(std::unique(undecided.begin(), undecided.end(), same_invocation), undecided.end());
-  std::ranges::stable_sort(undecided, {}, key);
+  std::stable_sort(undecided.begin(), undecided.end(), [&](const auto& a, const auto& b) { return key(a) < key(b); });
   std::vector<std::pair<std::uint32_t, std::string>> notes;  // by the first invocation of each
   for (std::size_t start = 0; start < undecided.size();) {
     std::size_t end = start;
@@ -275,7 +279,7 @@ std::vector<std::string> unchecked_notes(std::vector<std::pair<Invocation, Unsee
     notes.emplace_back(group.front().first.range.begin, unchecked_note(group, map));
     start = end;
   }
-  std::ranges::sort(notes);
+  std::sort(notes.begin(), notes.end());
   std::vector<std::string> messages;
   for (auto& [begin, message] : notes) messages.push_back(std::move(message));
   return messages;

@@ -61,7 +61,8 @@ bool starts_item(Trees trees, std::size_t at) {
                                                "async", "return", "if",     "match", "macro_rules", "loop",
                                                "while", "for"};
   if (at >= trees.size()) return false;
-  if (std::ranges::any_of(words, [&](std::string_view word) { return is_keyword(trees[at], word); })) return true;
+  const auto is_word = [&](std::string_view word) { return is_keyword(trees[at], word); };
+  if (std::any_of(std::begin(words), std::end(words), is_word)) return true;
   return is_keyword(trees[at], "union") && at + 1 < trees.size() && trees[at + 1].as_ident() != nullptr;
 }
 
@@ -167,7 +168,8 @@ AttributeEffect read_attributes(Trees trees, std::size_t& at, bool inner, const 
 AttributeEffect attributes_before(Trees trees, std::size_t at, const Configuration& configuration) {
   if (at >= 1 && is_keyword(trees[at - 1], "pub")) {
     at -= 1;
-  } else if (at >= 2 && as_group(trees[at - 1], Delimiter::Parenthesis) != nullptr && is_keyword(trees[at - 2], "pub")) {
+  } else if (at >= 2 && as_group(trees[at - 1], Delimiter::Parenthesis) != nullptr &&
+             is_keyword(trees[at - 2], "pub")) {
     at -= 2;
   }
   AttributeEffect effect;
@@ -194,7 +196,8 @@ bool is_invocation(Trees trees, std::size_t at) {
 // The index where the path in front of trees[name] begins: `a::b::name` or `::a::name`.
 std::size_t path_start(Trees trees, std::size_t name) {
   std::size_t start = name;
-  while (start >= 2 && is_punct(trees[start - 1], ':', Spacing::Alone) && is_punct(trees[start - 2], ':', Spacing::Joint)) {
+  while (start >= 2 && is_punct(trees[start - 1], ':', Spacing::Alone) &&
+         is_punct(trees[start - 2], ':', Spacing::Joint)) {
     if (start >= 3 && trees[start - 3].as_ident() != nullptr) {
       start -= 3;
     } else {
@@ -317,7 +320,9 @@ class UseReader {
         continue;
       }
       std::string name = paths_[path].segment;
-      if (at + 1 < tree.size() && is_keyword(tree[at], "as")) name = std::string(ident_name(tree[at + 1]).value_or("_"));
+      if (at + 1 < tree.size() && is_keyword(tree[at], "as")) {
+        name = std::string(ident_name(tree[at + 1]).value_or("_"));
+      }
       if (name != "_" && name != "self") imports_.push_back({std::move(name), path});
       return;
     }
@@ -415,7 +420,8 @@ Target crate_named(std::string_view name) {
   if (name == "zendal") return of_kind(Target::Kind::Zendal);
   if (name == "zendal_macros") return of_kind(Target::Kind::Macros);
   static constexpr std::string_view standard[] = {"std", "core", "alloc", "proc_macro", "test"};
-  if (std::ranges::find(standard, name) != std::end(standard)) return of_kind(Target::Kind::Library);
+  const bool library = std::find(std::begin(standard), std::end(standard), name) != std::end(standard);
+  if (library) return of_kind(Target::Kind::Library);
   return of_kind(Target::Kind::Foreign);
 }
 
@@ -461,7 +467,9 @@ class Resolver {
   }
 
   // A macro name alone, `date!`, in `scope`.
-  Target resolve_bare(std::int32_t scope, std::string_view name) { return lookup_lexical(scope, name, Namespace::Macro); }
+  Target resolve_bare(std::int32_t scope, std::string_view name) {
+    return lookup_lexical(scope, name, Namespace::Macro);
+  }
 
   // What the path ending at `node` names in `ns`.
   Target resolve(std::int32_t node, Namespace ns);
@@ -767,7 +775,8 @@ Target Resolver::prelude(std::string_view name, Namespace ns) const {
 Target Resolver::member(const Target& container, std::string_view name, Namespace ns, const Glob* via,
                         std::int32_t importer) {
   switch (container.kind) {
-    case Target::Kind::Zendal: return ns == Namespace::Type && name == "macros" ? of_kind(Target::Kind::Macros) : Target{};
+    case Target::Kind::Zendal:
+      return ns == Namespace::Type && name == "macros" ? of_kind(Target::Kind::Macros) : Target{};
     case Target::Kind::Macros: {
       const MacroEntry* entry = ns == Namespace::Macro ? find_macro(name) : nullptr;
       return entry != nullptr ? ours(*entry) : Target{};

@@ -321,7 +321,9 @@ std::optional<int> configure(Options& options) {
   options.configuration = options.host_cfg.empty() ? zendal_macros::tools::host_configuration() : Configuration{};
   for (const std::vector<std::string>* specs : {&options.host_cfg, &options.cfg}) {
     for (const std::string& spec : *specs) {
-      if (!options.configuration.set_from_spec(spec)) return usage_error("`" + spec + "` is no cfg: NAME or NAME=\"VALUE\"");
+      if (!options.configuration.set_from_spec(spec)) {
+        return usage_error("`" + spec + "` is no cfg: NAME or NAME=\"VALUE\"");
+      }
     }
   }
   return std::nullopt;

@@ -46,7 +46,7 @@ std::string resolved(std::string_view text, FileRole role = FileRole::CrateRoot,
   for (const auto& [site, why] : resolution.undecided) {
     found.emplace_back(map.range(site.trees[site.name].span())->begin, "?" + label(site));
   }
-  std::ranges::sort(found);
+  std::sort(found.begin(), found.end());
   std::string out;
   for (const auto& [at, name] : found) out += (out.empty() ? "" : " ") + name;
   return out;
