@@ -56,8 +56,8 @@ struct MacroSite {
 // What keeps the text from telling which macro an invocation names.
 struct Unseen {
   enum class Kind : std::uint8_t {
-    Glob,           // a glob import from another crate: the glob's path
-    FileModule,     // a module in a file of its own: its `mod` item
+    Glob,           // a glob import of another crate or of an unseen module: its `use` item
+    FileModule,     // a path through a module in a file of its own: its `mod` item
     Parent,         // this file is a module, its parent not seen: the invocation
     MacroUseCrate,  // `#[macro_use] extern crate other;`: the item
   };
