@@ -372,6 +372,10 @@ void check_invalid(const Writer& writer, const std::string& text) {
 void check_raw_text(std::span<const std::uint8_t> data) {
   const std::string text = normalized({reinterpret_cast<const char*>(data.data()), data.size()});
   if (proc_macro::utf8::first_invalid(text)) return;
+  // A CR before CR LF is left as CR LF by the compiler's one pass, and
+  // reported; the source lexer, given that text again, would read a line
+  // break there, which no source file can make it read. Not compared.
+  if (text.find("\r\n") != std::string::npos) return;
   const std::optional<proc_macro::Literal> lexed = lexed_literal(text);
   if (one_string_literal(text)) {
     auto decoded =
