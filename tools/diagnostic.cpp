@@ -62,6 +62,11 @@ class StyledBuffer {
   void append(std::size_t row, std::string_view text, Style style) {
     puts(row, row < rows_.size() ? rows_[row].size() : 0, text, style);
   }
+  // The cells of `row` from `begin` to `end` that are written, in `style`.
+  void restyle(std::size_t row, std::size_t begin, std::size_t end, Style style) {
+    if (row >= rows_.size()) return;
+    for (std::size_t col = begin; col < end && col < rows_[row].size(); ++col) rows_[row][col].style = style;
+  }
 
   std::string render(bool colour) const {
     std::string out;
@@ -197,12 +202,27 @@ struct Location {
   Column column;
 };
 
+// Whether `offset` is the end of a text that ends with a line break. The
+// compiler starts no line there: the end belongs to the last line, one
+// character past its break, which takes a column.
+bool past_last_break(const source::SourceMap& map, std::uint32_t offset) {
+  return offset > 0 && offset == map.text().size() && map.text().back() == '\n';
+}
+
+// The line and (1-based) column the compiler gives `offset`.
+source::LineColumn line_column(const source::SourceMap& map, std::uint32_t offset) {
+  if (!past_last_break(map, offset)) return map.line_column(offset);
+  const source::LineColumn at_break = map.line_column(offset - 1);
+  return {at_break.line, at_break.column + 1};
+}
+
 Location locate(const source::SourceMap& map, std::uint32_t offset) {
-  const source::LineColumn position = map.line_column(offset);
+  const source::LineColumn position = line_column(map, offset);
   const ShownLine shown = show(map.line_text(position.line));
   const std::uint32_t file = position.column - 1;
   const std::size_t index = std::min<std::size_t>(file, shown.chars.size());
-  return {position.line, {shown.columns[index], file}};
+  const std::uint32_t break_width = past_last_break(map, offset) ? 1 : 0;
+  return {position.line, {shown.columns[index] + break_width, file}};
 }
 
 bool num_overlap(std::uint32_t a_start, std::uint32_t a_end, std::uint32_t b_start, std::uint32_t b_end,
@@ -271,10 +291,19 @@ std::vector<Multiline> add_single_line_ranges(AnnotatedFile& file, const Diagnos
 
   std::vector<Multiline> multilines;
   for (const Range& range : ranges) {
-    const Location lo = locate(map, range.bytes.begin);
+    Location lo = locate(map, range.bytes.begin);
     Location hi = locate(map, range.bytes.end);
+    if (lo.line == hi.line) {
+      // Within the line as drawn: the end of a text past its last line break is at its end.
+      const std::uint32_t width = show(map.line_text(lo.line)).columns.back();
+      lo.column.display = std::min(lo.column.display, width);
+      hi.column.display = std::min(hi.column.display, width);
+    }
     // An empty range is drawn as one caret.
-    if (lo.column.display == hi.column.display && lo.line == hi.line) ++hi.column.display;
+    if (lo.column.display == hi.column.display && lo.line == hi.line) {
+      ++hi.column.display;
+      ++hi.column.file;
+    }
     if (lo.line != hi.line) {
       multilines.push_back({1, lo.line, hi.line, lo.column, hi.column, range.primary, drawn_label(*range.label)});
     } else {
@@ -715,9 +744,9 @@ Margin margin_of(const AnnotatedFile& file, const source::SourceMap& map, std::s
 // right of the deepest multiline range, and the margin for the terminal.
 Layout layout_of(const Diagnostic& diagnostic, const AnnotatedFile& file, const source::SourceMap& map,
                  std::size_t terminal_width) {
-  std::uint32_t last_line = map.line_column(diagnostic.primary.range.end).line;
+  std::uint32_t last_line = line_column(map, diagnostic.primary.range.end).line;
   for (const Diagnostic::Label& label : diagnostic.labels) {
-    last_line = std::max(last_line, map.line_column(label.range.end).line);
+    last_line = std::max(last_line, line_column(map, label.range.end).line);
   }
   const std::uint32_t number_width = static_cast<std::uint32_t>(std::to_string(last_line).size());
   const std::uint32_t width_offset = 3 + number_width;
@@ -748,7 +777,7 @@ void draw_header(StyledBuffer& buffer, const Diagnostic& diagnostic, const sourc
   std::vector<std::string> lines;
   for (std::string_view line : split_lines(diagnostic.message)) lines.push_back(show(line).text);
   std::size_t row = put_lines(buffer, 0, level.size() + 2, lines, Style::Header);
-  const source::LineColumn start = map.line_column(diagnostic.primary.range.begin);
+  const source::LineColumn start = line_column(map, diagnostic.primary.range.begin);
   buffer.append(row, std::string(number_width, ' '), Style::Plain);
   buffer.append(row, "--> ", Style::LineNumber);
   buffer.append(row, map.name() + ":" + std::to_string(start.line) + ":" + std::to_string(start.column), Style::Plain);
@@ -947,6 +976,32 @@ void draw_additions(StyledBuffer& buffer, std::size_t row, std::size_t col, cons
   }
 }
 
+// Edits that leave several lines: each line as they leave it, marked `+`
+// when they wrote all of it, else `~`.
+void draw_edited_lines(StyledBuffer& buffer, std::size_t& row, const EditedLines& lines, std::uint32_t number_width) {
+  std::uint32_t begin = 0;
+  for (std::uint32_t number = lines.line; begin <= lines.after.size(); ++number, ++row) {
+    const std::size_t newline = lines.after.find('\n', begin);
+    const auto end = static_cast<std::uint32_t>(std::min(newline, lines.after.size()));
+    std::vector<ByteRange> marked;
+    for (ByteRange added : lines.added) {
+      const std::uint32_t from = std::max(added.begin, begin);
+      const std::uint32_t to = std::min(added.end, end);
+      if (from < to) marked.push_back({from - begin, to - begin});
+    }
+    const bool whole = marked.size() == 1 && marked[0].begin == 0 && marked[0].end == end - begin;
+    buffer.puts(row, 0, std::to_string(number), Style::LineNumber);
+    if (marked.empty()) {
+      draw_col_separator(buffer, row, number_width + 1);
+    } else {
+      buffer.puts(row, number_width + 1, whole ? "+ " : "~ ", Style::Addition);
+    }
+    draw_code(buffer, row, number_width + 3, std::string_view(lines.after).substr(begin, end - begin), marked,
+              Style::Addition);
+    begin = end + 1;
+  }
+}
+
 // `help: message`, then the lines as the edits leave them, with `+` under
 // what they add; or, when they take something away, the lines before
 // (`-`) and after (`+`).
@@ -968,10 +1023,21 @@ void draw_suggestion(StyledBuffer& buffer, const Diagnostic::Suggestion& suggest
   for (std::string_view line : split_lines(suggestion.message)) message.emplace_back(line);
   row = put_lines(buffer, row, 6, message, Style::Plain);
   draw_col_separator(buffer, row++, number_width + 1);
+  if (lines.after.find('\n') != std::string::npos) {
+    draw_edited_lines(buffer, row, lines, number_width);
+    draw_col_separator(buffer, row, number_width + 1);
+    return;
+  }
   if (diff) {
     buffer.puts(row, 0, number, Style::LineNumber);
     buffer.puts(row, number_width + 1, "- ", Style::Removal);
-    draw_code(buffer, row++, code, lines.before, lines.removed, Style::Removal);
+    draw_code(buffer, row, code, lines.before, {}, Style::Plain);
+    // What is taken away is marked from its column on, as many cells as it has bytes.
+    for (ByteRange removed : lines.removed) {
+      const std::size_t from = code + display_column(lines.before, removed.begin);
+      buffer.restyle(row, from, from + (removed.end - removed.begin), Style::Removal);
+    }
+    ++row;
   }
   buffer.puts(row, 0, number, Style::LineNumber);
   buffer.puts(row, number_width + 1, diff ? "+ " : "| ", diff ? Style::Addition : Style::LineNumber);

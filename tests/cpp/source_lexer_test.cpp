@@ -47,7 +47,7 @@ void describe(const TokenStream& stream, const SourceMap& map, std::string& out)
 std::string lexed(std::string text) {
   SourceMap map("test.rs", std::move(text));
   LexResult result = lex(map);
-  if (result.error) return "error: " + result.error->message;
+  if (!result.errors.empty()) return "error: " + result.errors.front().diagnostic.message;
   std::string out;
   describe(result.stream, map, out);
   return out;
@@ -203,16 +203,17 @@ struct ErrorCase {
   ByteRange range;
 };
 
+// The first error the compiler reports, and where.
 void expect_errors(const std::vector<ErrorCase>& cases) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.input);
     SourceMap map("test.rs", c.input);
     LexResult result = lex(map);
-    ASSERT_TRUE(result.error.has_value());
-    EXPECT_EQ(result.error->message, c.message);
-    EXPECT_EQ(result.error->range.begin, c.range.begin);
-    EXPECT_EQ(result.error->range.end, c.range.end);
-    EXPECT_TRUE(result.stream.empty());
+    ASSERT_FALSE(result.errors.empty());
+    const Diagnostic& first = result.errors.front().diagnostic;
+    EXPECT_EQ(first.message, c.message);
+    EXPECT_EQ(first.primary.range.begin, c.range.begin);
+    EXPECT_EQ(first.primary.range.end, c.range.end);
   }
 }
 
@@ -338,9 +339,11 @@ TEST(SourceLexerErrors, Delimiters) {
       {"(()", "this file contains an unclosed delimiter", {3, 3}},
       {")", "unexpected closing delimiter: `)`", {0, 1}},
       {"fn f(){}\n}", "unexpected closing delimiter: `}`", {9, 10}},
-      {"(]", "mismatched closing delimiter: `]`", {1, 2}},
-      {"{ [ }", "mismatched closing delimiter: `}`", {4, 5}},
-      {"(a]b)", "mismatched closing delimiter: `]`", {2, 3}},
+      // Reported at the group left open, the first of the two.
+      {"(]", "mismatched closing delimiter: `]`", {0, 1}},
+      {"{ [ }", "mismatched closing delimiter: `}`", {2, 3}},
+      // `]` closed `(`; `)` closes nothing, and is reported with it.
+      {"(a]b)", "unexpected closing delimiter: `)`", {4, 5}},
       // The first error in source order wins.
       {"( \"\\q\"", "unknown character escape: `q`", {4, 5}},
       {") \"\\q\"", "unexpected closing delimiter: `)`", {0, 1}},
@@ -352,7 +355,7 @@ TEST(SourceLexer, DeepNestingNeitherRecursesNorCrashes) {
   std::string text = std::string(depth, '(') + "x" + std::string(depth, ')');
   SourceMap map("deep.rs", text);
   LexResult result = lex(map);
-  ASSERT_FALSE(result.error.has_value());
+  ASSERT_TRUE(result.errors.empty());
   int levels = 0;
   const TokenStream* stream = &result.stream;
   while (stream->size() == 1 && stream->trees()[0].as_group() != nullptr) {
@@ -369,8 +372,8 @@ TEST(SourceLexer, DeepNestingNeitherRecursesNorCrashes) {
 
   SourceMap unclosed("deep.rs", std::string(depth, '['));
   LexResult error = lex(unclosed);
-  ASSERT_TRUE(error.error.has_value());
-  EXPECT_EQ(error.error->message, "this file contains an unclosed delimiter");
+  ASSERT_EQ(error.errors.size(), 1u);
+  EXPECT_EQ(error.errors.front().diagnostic.message, "this file contains an unclosed delimiter");
 }
 
 // `kind:text:spacing` per printer token; Open and Close show their delimiter.
