@@ -127,8 +127,9 @@ Diagnostic invalid_char_in_escape(ByteRange at, char32_t c, bool hex) {
   return error(what + ": `" + escaped_char(c) + "`", at, what);
 }
 
-Diagnostic hex_escape_out_of_range(ByteRange escape, std::string_view written, unsigned value) {
+Diagnostic hex_escape_out_of_range(ByteRange escape, std::string_view written, unsigned value, bool alone) {
   Diagnostic diagnostic = error("out of range hex escape", escape, "must be a character in the range [\\x00-\\x7f]");
+  if (!alone) return diagnostic;
   help(diagnostic, "if you want to write a byte literal, use `b'" + std::string(written) + "'`");
   return help(diagnostic, "if you want to write a Unicode character, use `'\\u{" + upper_hex(value) + "}'`");
 }

@@ -34,7 +34,9 @@ Diagnostic unknown_escape(const Literal& literal, ByteRange at, char32_t c);
 Diagnostic trailing_backslash(ByteRange at);
 Diagnostic hex_escape_too_short(ByteRange escape);
 Diagnostic invalid_char_in_escape(ByteRange at, char32_t c, bool hex);
-Diagnostic hex_escape_out_of_range(ByteRange escape, std::string_view written, unsigned value);
+// `alone`: the escape is all the literal holds, which the compiler then
+// suggests writing as a byte or a character.
+Diagnostic hex_escape_out_of_range(ByteRange escape, std::string_view written, unsigned value, bool alone);
 // `\u` not followed by `{`: `escape` up to the character after `u` (if any),
 // and the hexadecimal digits from there on.
 Diagnostic unicode_escape_without_braces(ByteRange escape, std::string_view digits);

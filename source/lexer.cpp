@@ -758,7 +758,8 @@ Escape Scanner::hex_escape(const lex_errors::Literal& literal, std::uint32_t sta
     pos = next;
   }
   if (value > 0x7F && (literal.mode == Mode::Char || literal.mode == Mode::Str)) {
-    report(lex_errors::hex_escape_out_of_range({start, pos}, slice(start, pos), value));
+    const bool alone = start == literal.contents.begin && pos == end;
+    report(lex_errors::hex_escape_out_of_range({start, pos}, slice(start, pos), value, alone));
     return {pos, false};
   }
   if (value == 0 && literal.mode == Mode::CStr) {
@@ -980,10 +981,11 @@ LexResult StreamBuilder::finish(Findings& findings) {
 // One error per identifier, at each of its occurrences, in the order of the first.
 void StreamBuilder::report_emoji_identifiers(Findings& findings, LexResult& result) {
   std::vector<std::pair<std::string, std::vector<ByteRange>>> emoji;
-  for (auto& [name, range] : findings.emoji_identifiers) {
+  for (const auto& identifier : findings.emoji_identifiers) {
+    const std::string& name = identifier.first;
     auto same = std::find_if(emoji.begin(), emoji.end(), [&](const auto& e) { return e.first == name; });
     if (same == emoji.end()) same = emoji.insert(emoji.end(), {name, {}});
-    same->second.push_back(range);
+    same->second.push_back(identifier.second);
   }
   for (auto& [name, ranges] : emoji) {
     result.errors.push_back({lex_errors::emoji_identifier(name, std::move(ranges)), Stage::AfterExpansion});
