@@ -321,20 +321,22 @@ std::string normalized(std::string_view text) {
 std::optional<proc_macro::Literal> lexed_literal(const std::string& text) {
   source::SourceMap map("literal.rs", text);
   const source::LexResult lexed = source::lex(map);
-  if (lexed.error || lexed.stream.size() != 1 || lexed.stream.trees()[0].as_literal() == nullptr) return std::nullopt;
+  if (!lexed.errors.empty() || lexed.stream.size() != 1 || lexed.stream.trees()[0].as_literal() == nullptr) return std::nullopt;
   return *lexed.stream.trees()[0].as_literal();
 }
 
 bool lexes_with_error(const std::string& text) {
   source::SourceMap map("literal.rs", text);
-  return source::lex(map).error.has_value();
+  return !source::lex(map).errors.empty();
 }
 
 // A literal written from a value, as it was meant: one literal, that value.
 void check_valid(const Writer& writer, Form form, const std::string& text) {
   source::SourceMap map("literal.rs", text);
   const source::LexResult lexed = source::lex(map);
-  if (lexed.error) zendal_fuzz::fail("the written literal does not lex: " + lexed.error->message, text);
+  if (!lexed.errors.empty()) {
+    zendal_fuzz::fail("the written literal does not lex: " + lexed.errors.front().diagnostic.message, text);
+  }
   if (lexed.stream.size() != 1 || lexed.stream.trees()[0].as_literal() == nullptr) {
     zendal_fuzz::fail("the written literal lexes as more than one literal", text);
   }
