@@ -236,7 +236,7 @@ bool Configuration::set_from_spec(std::string_view spec) {
   source::SourceMap map("--cfg", std::string(spec));
   const source::LexResult lexed = source::lex(map);
   const Trees trees = lexed.stream.trees();
-  if (lexed.error || trees.empty() || trees[0].as_ident() == nullptr) return false;
+  if (!lexed.errors.empty() || trees.empty() || trees[0].as_ident() == nullptr) return false;
   const std::string_view name = *ident_name(trees[0]);
   if (trees.size() == 1) {
     set(name);
