@@ -27,7 +27,7 @@ Configuration linux_like() {
 AttributeEffect effect_of(std::string_view attributes, const Configuration& configuration) {
   source::SourceMap map("test.rs", std::string(attributes));
   const source::LexResult lexed = source::lex(map);
-  EXPECT_FALSE(lexed.error) << attributes;
+  EXPECT_TRUE(lexed.errors.empty()) << attributes;
   AttributeEffect effect;
   const auto trees = lexed.stream.trees();
   for (std::size_t at = 0; at + 1 < trees.size(); at += 2) {

@@ -39,7 +39,7 @@ std::string resolved(std::string_view text, FileRole role = FileRole::CrateRoot,
                      const Configuration& configuration = linux_like()) {
   source::SourceMap map("test.rs", std::string(text));
   const source::LexResult lexed = source::lex(map);
-  if (lexed.error) return "lex error: " + lexed.error->message;
+  if (!lexed.errors.empty()) return "lex error: " + lexed.errors.front().diagnostic.message;
   const Resolution resolution = resolve_macros(lexed.stream, map, role, configuration);
   std::vector<std::pair<std::uint32_t, std::string>> found;
   for (const MacroSite& site : resolution.ours) found.emplace_back(map.range(site.trees[site.name].span())->begin, label(site));
@@ -275,7 +275,7 @@ TEST(ResolveInvocations, FileContextFollowsCargosLayout) {
 Resolved resolved_file(std::string_view name, std::string_view text, const Configuration& base = linux_like()) {
   source::SourceMap map{std::string(name), std::string(text)};
   const source::LexResult lexed = source::lex(map);
-  EXPECT_FALSE(lexed.error);
+  EXPECT_TRUE(lexed.errors.empty());
   return resolve_invocations(lexed.stream, map, file_context(name, base));
 }
 
