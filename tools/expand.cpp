@@ -325,6 +325,7 @@ Resolved resolve_invocations(const TokenStream& file, const source::SourceMap& m
     for (const ModuleDeclaration& declaration : resolution.file_modules) add_module(modules, declaration, configuration);
   }
   Resolved resolved;
+  std::sort(modules.begin(), modules.end(), [](const auto& a, const auto& b) { return a.first.at < b.first.at; });
   resolved.modules = std::move(modules);
   for (auto& [begin, invocation] : ours) resolved.invocations.push_back(std::move(invocation));
   std::erase_if(undecided, [&](const auto& entry) { return ours.contains(entry.first.range.begin); });

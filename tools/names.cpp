@@ -907,7 +907,8 @@ Resolution Walker::run(Trees file) {
 void Walker::on_file_module(const Step& step) {
   if (resolver_ == nullptr || !frames_.back().module) return;
   const AttributeEffect effect = attributes_before(step.siblings, step.index, *configuration_);
-  result_.file_modules.push_back({std::string(*ident_name(step.siblings[step.index + 1])), effect.path, folders_});
+  const std::uint32_t at = map_->range(step.siblings[step.index].span()).value_or(ByteRange{}).begin;
+  result_.file_modules.push_back({std::string(*ident_name(step.siblings[step.index + 1])), effect.path, folders_, at});
 }
 
 // An element whose attributes remove it is passed over whole.

@@ -75,6 +75,7 @@ struct ModuleDeclaration {
   // The inline modules (`mod a { ... }`) it stands in, outermost first, each
   // as the folder it stands for: its name, or its own `#[path]`.
   std::vector<std::string> folders;
+  std::uint32_t at = 0;  // where its `mod` stands in the text
 
   friend bool operator==(const ModuleDeclaration&, const ModuleDeclaration&) = default;
 };
