@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
@@ -256,22 +257,29 @@ void report_lexical(const source::LexResult& lexed, std::initializer_list<source
 
 using Modules = std::vector<std::pair<zendal_macros::tools::ModuleDeclaration, std::vector<zendal_macros::tools::Configuration>>>;
 
-// Runs the macros over one file compiled as `context` says; the `mod x;`
-// declarations it holds, whose files the compiler reads next.
-Modules process(const std::string& name, std::string text, const Options& options,
-                const zendal_macros::tools::FileContext& context, const Output& output, Totals& totals) {
+// Reads the files of the `mod x;` declarations among `modules` that stand
+// before `up_to` and were not read yet.
+using ReachModules = std::function<void(const Modules& modules, std::uint32_t up_to)>;
+
+// Runs the macros over one file compiled as `context` says. The compiler
+// expands a module file's invocations where its `mod x;` stands among the
+// file's own: `reach` reads them there (after the text, in Expand mode).
+void process(const std::string& name, std::string text, const Options& options,
+             const zendal_macros::tools::FileContext& context, const Output& output, Totals& totals,
+             const ReachModules& reach) {
   source::SourceMap map(name, std::move(text));
   source::LexResult lexed = source::lex(map);
   report_lexical(lexed, {source::Stage::Lexing, source::Stage::Fatal}, map, output, totals);
   if (lexed.stopped()) {
     report_lexical(lexed, {source::Stage::Last}, map, output, totals);
     if (options.mode == Mode::Expand) std::cout << map.text();
-    return {};
+    return;
   }
 
   zendal_macros::tools::Resolved resolved = zendal_macros::tools::resolve_invocations(lexed.stream, map, context);
   std::uint32_t copied = 0;  // Expand mode: bytes of the text already written
   for (const Invocation& invocation : resolved.invocations) {
+    if (options.mode != Mode::Expand) reach(resolved.modules, invocation.range.begin);
     const Outcome outcome = zendal_macros::tools::run(invocation, map, zendal_macros::tools::Keep::Text);
     if (outcome.kind == Outcome::Kind::Error) {
       Diagnostic diagnostic{outcome.text, {outcome.range, {}}, {}, {}};
@@ -308,9 +316,9 @@ Modules process(const std::string& name, std::string text, const Options& option
     }
   }
   if (options.mode == Mode::Expand) std::cout << map.text().substr(copied);
+  reach(resolved.modules, UINT32_MAX);
   report_lexical(lexed, {source::Stage::AfterExpansion, source::Stage::Last}, map, output, totals);
   for (const std::string& note : resolved.notes) report_note(note, output);
-  return std::move(resolved.modules);
 }
 
 // The text of `path`, or why it cannot be read.
@@ -543,46 +551,54 @@ std::vector<Pending> files_to_read(const Options& options) {
   return files;
 }
 
-// The files of `modules`, declared in `parent`, that exist: the first of
-// the places the compiler looks at for each, in declaration order.
-std::vector<Pending> module_files(const zendal_macros::tools::ModuleFile& parent, Modules modules) {
-  std::vector<Pending> files;
-  for (auto& [declaration, configurations] : modules) {
-    for (const zendal_macros::tools::ModuleFile& candidate :
-         zendal_macros::tools::module_file_candidates(parent, declaration)) {
-      std::error_code error;
-      if (!fs::is_regular_file(candidate.path, error)) continue;
-      files.push_back({candidate.path, {zendal_macros::tools::FileRole::Module, std::move(configurations)}, candidate});
-      break;
-    }
+// The file of a `mod x;` declared in `parent`, if it exists: the first of
+// the places the compiler looks at.
+std::optional<Pending> module_file(const zendal_macros::tools::ModuleFile& parent,
+                                   const zendal_macros::tools::ModuleDeclaration& declaration,
+                                   std::vector<zendal_macros::tools::Configuration> configurations) {
+  for (zendal_macros::tools::ModuleFile& candidate : zendal_macros::tools::module_file_candidates(parent, declaration)) {
+    std::error_code error;
+    if (!fs::is_regular_file(candidate.path, error)) continue;
+    std::string path = candidate.path;
+    return Pending{std::move(path), {zendal_macros::tools::FileRole::Module, std::move(configurations)},
+                   std::move(candidate)};
   }
-  return files;
+  return std::nullopt;
 }
 
-// Reads and checks every file, each module file after the file that declares
-// it, each file once.
-void read_all(std::vector<Pending> files, const Options& options, const Output& output, Totals& totals) {
-  std::reverse(files.begin(), files.end());  // a stack: the next file last
-  std::vector<std::string> seen;
-  while (!files.empty()) {
-    Pending file = std::move(files.back());
-    files.pop_back();
-    if (file.module && std::find(seen.begin(), seen.end(), file.path) != seen.end()) continue;
-    seen.push_back(file.path);
+// A run over many files: each file once, module files where the compiler reaches them.
+class Reader {
+ public:
+  Reader(const Options& options, const Output& output, Totals& totals)
+      : options_(options), output_(output), totals_(totals) {}
+
+  void read(const Pending& file) {
+    if (file.module && std::find(seen_.begin(), seen_.end(), file.path) != seen_.end()) return;
+    seen_.push_back(file.path);
     std::string why;
     std::optional<std::string> text = read_file(file.path, why);
     if (!text) {
       std::cerr << "zendal-expand: cannot read " << file.path << ": " << why << "\n";
-      totals.io_error = true;
-      continue;
+      totals_.io_error = true;
+      return;
     }
-    Modules modules = process(file.path == "-" ? "<stdin>" : file.path, std::move(*text), options, file.context,
-                              output, totals);
-    if (!file.module) continue;
-    std::vector<Pending> declared = module_files(*file.module, std::move(modules));
-    files.insert(files.end(), std::make_move_iterator(declared.rbegin()), std::make_move_iterator(declared.rend()));
+    std::size_t reached = 0;  // of the file's module declarations
+    const ReachModules reach = [&](const Modules& modules, std::uint32_t up_to) {
+      for (; file.module && reached < modules.size() && modules[reached].first.at < up_to; ++reached) {
+        const auto& [declaration, configurations] = modules[reached];
+        if (std::optional<Pending> child = module_file(*file.module, declaration, configurations)) read(*child);
+      }
+    };
+    process(file.path == "-" ? "<stdin>" : file.path, std::move(*text), options_, file.context, output_, totals_,
+            reach);
   }
-}
+
+ private:
+  const Options& options_;
+  const Output& output_;
+  Totals& totals_;
+  std::vector<std::string> seen_;
+};
 
 // The whole run; the exit status.
 int run(int argc, const char* const* argv, std::string_view version) {
@@ -591,7 +607,8 @@ int run(int argc, const char* const* argv, std::string_view version) {
   if (options.paths.empty() && options.crates.empty()) options.paths = {"-"};
   const Output output{diagnostic_form(options), colour_diagnostics(options.colour), terminal_width()};
   Totals totals;
-  read_all(files_to_read(options), options, output, totals);
+  Reader reader(options, output, totals);
+  for (const Pending& file : files_to_read(options)) reader.read(file);
   report_codes(totals.codes, output);
   return totals.io_error ? 2 : totals.diagnostics ? 1 : 0;
 }
