@@ -220,6 +220,8 @@ void apply_attribute(Trees contents, const Configuration& configuration, Attribu
       effect.macro_use = true;
     } else if (shape.name == "macro_export") {
       effect.macro_export = true;
+    } else if (shape.name == "path" && attribute.size() == 3 && is_punct(attribute[1], '=')) {
+      if (std::optional<std::string> path = string_value(attribute[2])) effect.path = std::move(path);
     }
   }
 }

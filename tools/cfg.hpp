@@ -57,6 +57,7 @@ struct AttributeEffect {
   bool on = true;             // every `cfg` among them holds
   bool macro_use = false;     // `#[macro_use]` is among them
   bool macro_export = false;  // `#[macro_export]` is among them
+  std::optional<std::string> path;  // `#[path = "..."]`'s value, the last one if several
 };
 
 // Adds to `effect` what the attribute whose bracket group holds `contents`

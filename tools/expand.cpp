@@ -285,6 +285,19 @@ std::vector<std::string> unchecked_notes(std::vector<std::pair<Invocation, Unsee
   return messages;
 }
 
+// Adds a `mod x;` kept in `configuration`: once for each declaration, with
+// every configuration that keeps it.
+void add_module(std::vector<std::pair<ModuleDeclaration, std::vector<Configuration>>>& modules,
+                const ModuleDeclaration& declaration, const Configuration& configuration) {
+  const auto same = [&](const auto& entry) { return entry.first == declaration; };
+  const auto found = std::find_if(modules.begin(), modules.end(), same);
+  if (found == modules.end()) {
+    modules.emplace_back(declaration, std::vector<Configuration>{configuration});
+  } else {
+    found->second.push_back(configuration);
+  }
+}
+
 }  // namespace
 
 std::vector<Invocation> find_invocations(const TokenStream& file, const source::SourceMap& map) {
@@ -301,6 +314,7 @@ FileContext file_context(std::string_view path, const Configuration& base) {
 Resolved resolve_invocations(const TokenStream& file, const source::SourceMap& map, const FileContext& context) {
   std::map<std::uint32_t, Invocation> ours;  // by where each starts: the configurations find them again
   std::vector<std::pair<Invocation, Unseen>> undecided;
+  std::vector<std::pair<ModuleDeclaration, std::vector<Configuration>>> modules;
   for (const Configuration& configuration : context.configurations) {
     const Resolution resolution = resolve_macros(file, map, context.role, configuration);
     for (const MacroSite& site : resolution.ours) {
@@ -308,8 +322,11 @@ Resolved resolve_invocations(const TokenStream& file, const source::SourceMap& m
       ours.try_emplace(invocation.range.begin, std::move(invocation));
     }
     for (const auto& [site, why] : resolution.undecided) undecided.emplace_back(invocation_at(site, map), why);
+    for (const ModuleDeclaration& declaration : resolution.file_modules) add_module(modules, declaration, configuration);
   }
   Resolved resolved;
+  std::sort(modules.begin(), modules.end(), [](const auto& a, const auto& b) { return a.first.at < b.first.at; });
+  resolved.modules = std::move(modules);
   for (auto& [begin, invocation] : ours) resolved.invocations.push_back(std::move(invocation));
   std::erase_if(undecided, [&](const auto& entry) { return ours.contains(entry.first.range.begin); });
   resolved.notes = unchecked_notes(undecided, map);

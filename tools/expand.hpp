@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "source/lexer.hpp"
@@ -58,6 +59,9 @@ struct Resolved {
   // unchecked because something the text does not show may bring it, one
   // note for each thing that does.
   std::vector<std::string> notes;
+  // The file's `mod x;` declarations, each with the configurations that
+  // keep it, in which its file is compiled; in source order.
+  std::vector<std::pair<ModuleDeclaration, std::vector<Configuration>>> modules;
 };
 
 // The invocations of `file`, lexed from `map`, that the compiler expands as

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -184,6 +185,12 @@ AttributeEffect attributes_before(Trees trees, std::size_t at, const Configurati
 bool is_macro_rules(Trees trees, std::size_t at) {
   return is_keyword(trees[at], "macro_rules") && at + 3 < trees.size() && is_punct(trees[at + 1], '!') &&
          trees[at + 2].as_ident() != nullptr && trees[at + 3].as_group() != nullptr;
+}
+
+// `mod name;` at trees[at].
+bool is_file_module(Trees trees, std::size_t at) {
+  return is_keyword(trees[at], "mod") && at + 2 < trees.size() && trees[at + 1].as_ident() != nullptr &&
+         is_punct(trees[at + 2], ';');
 }
 
 // `name!(...)` at trees[at], with any delimiter but none.
@@ -845,6 +852,7 @@ class Walker {
     std::int32_t scope;
     std::size_t textual_height;  // textual_'s size when the group was entered
     bool keeps_textual;          // a `#[macro_use]` module: its `macro_rules!` stay in scope after it
+    bool module;                 // the file or an inline module, whose `mod x;` are files
   };
 
   bool skip_if_off(proc_macro::TreeWalk& walk, const Step& step);
@@ -853,6 +861,7 @@ class Walker {
   void define(std::string_view name);
   Target decide(const Step& step, std::size_t first, std::string_view name);
   void on_invocation(proc_macro::TreeWalk& walk, const Step& step);
+  void on_file_module(const Step& step);
 
   Resolver* resolver_;
   const source::SourceMap* map_;
@@ -860,11 +869,12 @@ class Walker {
   std::vector<Frame> frames_;
   std::vector<std::string> textual_;  // the `macro_rules!` defined so far and still in scope
   std::unordered_map<std::string, std::size_t> textual_count_;
+  std::vector<std::string> folders_;  // of the inline modules entered, outermost first
   Resolution result_;
 };
 
 Resolution Walker::run(Trees file) {
-  frames_.push_back({Context::Items, 0, 0, false});
+  frames_.push_back({Context::Items, 0, 0, false, true});
   std::size_t at = 0;
   if (resolver_ != nullptr && !read_attributes(file, at, true, *configuration_).on) return {};
   proc_macro::TreeWalk walk(file);
@@ -879,6 +889,8 @@ Resolution Walker::run(Trees file) {
       enter(walk, *step);
     } else if (is_punct(trees[index], '#') && skip_if_off(walk, *step)) {
       continue;
+    } else if (is_file_module(trees, index)) {
+      on_file_module(*step);
     } else if (is_macro_rules(trees, index)) {
       // Its body is a template, not code: nothing in it is expanded until it is used.
       define(*ident_name(trees[index + 2]));
@@ -888,6 +900,15 @@ Resolution Walker::run(Trees file) {
     }
   }
   return std::move(result_);
+}
+
+// A module of the file or an inline one declares a module file; `mod x;`
+// in a function body is an error the compiler reports.
+void Walker::on_file_module(const Step& step) {
+  if (resolver_ == nullptr || !frames_.back().module) return;
+  const AttributeEffect effect = attributes_before(step.siblings, step.index, *configuration_);
+  const std::uint32_t at = map_->range(step.siblings[step.index].span()).value_or(ByteRange{}).begin;
+  result_.file_modules.push_back({std::string(*ident_name(step.siblings[step.index + 1])), effect.path, folders_, at});
 }
 
 // An element whose attributes remove it is passed over whole.
@@ -903,7 +924,7 @@ void Walker::enter(proc_macro::TreeWalk& walk, const Step& step) {
   const TokenTree& tree = step.siblings[step.index];
   const Group& group = *tree.as_group();
   const Frame& around = frames_.back();
-  Frame frame{resolver_ != nullptr ? context_of(group) : Context::List, around.scope, textual_.size(), false};
+  Frame frame{resolver_ != nullptr ? context_of(group) : Context::List, around.scope, textual_.size(), false, false};
   if (resolver_ != nullptr) {
     std::size_t at = 0;
     if (!read_attributes(group.stream().trees(), at, true, *configuration_).on) return;  // `#![cfg]` removes it
@@ -912,7 +933,10 @@ void Walker::enter(proc_macro::TreeWalk& walk, const Step& step) {
     if (module) {
       frame.context = Context::Items;
       frame.scope = resolver_->module_of(&tree, around.scope);
-      frame.keeps_textual = attributes_before(step.siblings, step.index - 2, *configuration_).macro_use;
+      const AttributeEffect effect = attributes_before(step.siblings, step.index - 2, *configuration_);
+      frame.keeps_textual = effect.macro_use;
+      frame.module = around.module;
+      if (frame.module) folders_.push_back(effect.path.value_or(std::string(*ident_name(step.siblings[step.index - 1]))));
     } else if (frame.context == Context::Items && group.delimiter() == Delimiter::Brace) {
       frame.scope = resolver_->enter_block(group.stream().trees(), around.scope);
     }
@@ -924,6 +948,7 @@ void Walker::enter(proc_macro::TreeWalk& walk, const Step& step) {
 void Walker::leave() {
   const Frame frame = frames_.back();
   frames_.pop_back();
+  if (frame.module) folders_.pop_back();
   if (frame.keeps_textual) return;
   while (textual_.size() > frame.textual_height) {
     --textual_count_[textual_.back()];
@@ -980,6 +1005,21 @@ Resolution resolve_macros(const TokenStream& file, const source::SourceMap& map,
 
 std::vector<MacroSite> sites_by_name(const TokenStream& file) {
   return Walker(nullptr, nullptr, nullptr).run(file.trees()).ours;
+}
+
+std::vector<ModuleFile> module_file_candidates(const ModuleFile& parent, const ModuleDeclaration& declaration) {
+  namespace fs = std::filesystem;
+  const fs::path file(parent.path);
+  // The folder `mod` declarations of this file start from: `src/x/` for `src/x.rs`.
+  fs::path folder = parent.owns_folder ? file.parent_path() : file.parent_path() / file.stem();
+  for (const std::string& inline_folder : declaration.folders) folder /= inline_folder;
+  if (declaration.path) {
+    // Outside inline modules, `#[path]` is relative to the file's own folder.
+    const fs::path base = declaration.folders.empty() ? file.parent_path() : folder;
+    return {{(base / *declaration.path).generic_string(), true}};
+  }
+  return {{(folder / (declaration.name + ".rs")).generic_string(), false},
+          {(folder / declaration.name / "mod.rs").generic_string(), true}};
 }
 
 }  // namespace zendal_macros::tools

@@ -26,7 +26,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -65,8 +67,22 @@ struct Unseen {
   ByteRange range;  // what stands in the way, in the text
 };
 
+// A `mod name;` that the configuration keeps: a module whose items are in a
+// file of its own.
+struct ModuleDeclaration {
+  std::string name;
+  std::optional<std::string> path;  // its `#[path = "..."]`
+  // The inline modules (`mod a { ... }`) it stands in, outermost first, each
+  // as the folder it stands for: its name, or its own `#[path]`.
+  std::vector<std::string> folders;
+  std::uint32_t at = 0;  // where its `mod` stands in the text
+
+  friend bool operator==(const ModuleDeclaration&, const ModuleDeclaration&) = default;
+};
+
 struct Resolution {
   std::vector<MacroSite> ours;  // in source order
+  std::vector<ModuleDeclaration> file_modules;  // in source order
   // Invocations named like one of the six that may name it through
   // something unseen, and so are not among `ours`; in source order.
   std::vector<std::pair<MacroSite, Unseen>> undecided;
@@ -77,6 +93,19 @@ struct Resolution {
 // outside `macro_rules!` bodies, and not inside another of ours.
 Resolution resolve_macros(const proc_macro::TokenStream& file, const source::SourceMap& map, FileRole role,
                           const Configuration& configuration);
+
+// A module file, and whether it holds the folder of its own `mod x;` files:
+// a crate root, a `mod.rs` or a file named by `#[path]` does (`mod x;` in
+// src/lib.rs is src/x.rs), another file does not (`mod y;` in src/x.rs is
+// src/x/y.rs).
+struct ModuleFile {
+  std::string path;
+  bool owns_folder;
+};
+
+// Where the compiler looks for the file of `declaration`, made in `parent`:
+// one path when `#[path]` names it, else `name.rs` then `name/mod.rs`.
+std::vector<ModuleFile> module_file_candidates(const ModuleFile& parent, const ModuleDeclaration& declaration);
 
 // Every invocation named like one of the six, every `cfg` taken as on: for
 // text written for the macros alone (tests, benchmarks, fuzzing).

@@ -4,8 +4,8 @@
 //
 // Installed as `cargo-zendal-expand`, it is the cargo subcommand
 // `cargo zendal-expand`, which cargo runs with `zendal-expand` as its first
-// argument; `--check` with no path then checks the crate at the current
-// directory.
+// argument; the Rust side (cli/) then asks cargo for the crates and hands
+// their roots over as `--crate`, with their configuration.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
@@ -40,6 +41,8 @@
 #include "tools/cfg.hpp"
 #include "tools/diagnostic.hpp"
 #include "tools/expand.hpp"
+#include "tools/json_diagnostic.hpp"
+#include "tools/names.hpp"
 
 
 namespace {
@@ -48,18 +51,19 @@ namespace fs = std::filesystem;
 using zendal_macros::tools::DescriptionDetail;
 using zendal_macros::tools::Diagnostic;
 using zendal_macros::tools::Invocation;
+using zendal_macros::tools::json_string;
 using zendal_macros::tools::Outcome;
 
 enum class Mode { Expand, Json, Check };
 
 constexpr std::string_view usage = R"(Usage: zendal-expand [MODE] [OPTIONS] [FILE ...]
-       cargo zendal-expand [MODE] [OPTIONS] [FILE ...]
+       cargo zendal-expand [MODE] [OPTIONS] [CARGO OPTIONS] [FILE ...]
 
 Runs the zendal macros (date!, time!, offset!, datetime!, utc_datetime!,
 format_description!) over Rust source without the compiler. With no FILE, or
 with -, reads standard input.
 
-Modes:
+Modes (one at most):
   (none)           Print the text with every invocation replaced by its
                    expansion; it compiles as the input does.
                      zendal-expand src/main.rs > expanded.rs
@@ -67,15 +71,15 @@ Modes:
                    {"file", "macro", "span": [start, end], "expansion"}, with
                    "error": {"message", "span"} or "panic" instead of
                    "expansion"; spans are byte offsets into the file.
-                     zendal-expand --json src/main.rs
   --check          Print only diagnostics, as the compiler prints them;
-                   directories are searched for .rs files. As `cargo
-                   zendal-expand`, with no FILE: the crate's src/, tests/,
-                   examples/ and benches/.
+                   directories are searched for .rs files, leaving out
+                   target/ and hidden folders.
                      zendal-expand --check src/
-                     cargo zendal-expand --check
 
 Options:
+  --message-format <FMT>
+                   human [default], or json: each diagnostic one line of the
+                   compiler's JSON diagnostics on stdout (implies --check).
   --cfg <SPEC>     Set a configuration option for #[cfg], as rustc's --cfg
                    does: NAME or NAME="VALUE"; repeatable. `test` is set by
                    the place of a file (tests/ and benches/ with it,
@@ -84,24 +88,41 @@ Options:
   --host-cfg <SPEC>
                    One line of `rustc --print cfg`; given at all, these
                    replace the built-in configuration of this host.
+  --crate <KIND>:<FILE>
+                   A crate root that cargo builds as KIND (lib, bin, test,
+                   bench or example), checked with the module files that its
+                   `mod` items reach; repeatable.
   --color <WHEN>   Colour diagnostics: auto (on a terminal, unless NO_COLOR
                    is set), always or never. [default: auto]
-                     zendal-expand --check --color=always src/ | less -R
   -h, --help       Print this help.
   -V, --version    Print the version.
+  --               End the options: what follows are FILEs.
+
+Cargo options: as `cargo zendal-expand`, --check or --json with no FILE
+checks the crates cargo would build here (found as cargo finds them, with
+their features and `rustc --print cfg`), with paths as cargo prints them.
+  --manifest-path <PATH>  -p, --package <NAME>  --workspace
+  --features <FEATURES>   --all-features        --no-default-features
+                     cargo zendal-expand --check -p app --features serde
 
 Exit status: 0 when every invocation expands, 1 after any diagnostic, 2 on a
 usage or I/O error.
 )";
 
-constexpr std::string_view crate_directories[] = {"src", "tests", "examples", "benches"};
-
 enum class ColourChoice { Auto, Always, Never };
+
+// A file that cargo hands the compiler, and how it builds it.
+struct CrateRoot {
+  std::string path;
+  zendal_macros::tools::TestBuild test;
+};
 
 struct Options {
   Mode mode = Mode::Expand;
+  bool json_diagnostics = false;  // --message-format=json
   ColourChoice colour = ColourChoice::Auto;
   std::vector<std::string> paths;
+  std::vector<CrateRoot> crates;  // --crate
   bool cargo_subcommand = false;
   std::vector<std::string> cfg;       // --cfg
   std::vector<std::string> host_cfg;  // --host-cfg
@@ -139,28 +160,6 @@ bool colour_diagnostics(ColourChoice choice) {
          !(term != nullptr && std::string_view(term) == "dumb");
 }
 
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // `text` as the compiler quotes a string's contents in a message.
 std::string escaped(std::string_view text) {
   std::string out;
@@ -194,55 +193,101 @@ struct Totals {
   std::vector<std::string> codes;  // of the errors reported, for the compiler's closing note
 };
 
-// How diagnostics are drawn.
-struct Terminal {
+// Where and how diagnostics go: none with --json (its lines say it all), the
+// compiler's human layout on stderr, or its JSON lines on stdout.
+struct Output {
+  enum class Form { None, Human, Json };
+  Form form;
   bool colour;
   std::size_t width;
 };
 
-void report(Diagnostic diagnostic, std::string_view macro_path, const source::SourceMap& map,
-            const Terminal& terminal) {
-  if (!macro_path.empty()) {
-    diagnostic.children.push_back({"note", "this error originates in the macro `" + std::string(macro_path) +
+Output::Form diagnostic_form(const Options& options) {
+  if (options.mode == Mode::Json) return Output::Form::None;
+  return options.json_diagnostics ? Output::Form::Json : Output::Form::Human;
+}
+
+// `macro` is the invocation whose expansion reported it, if one did: the
+// compiler then adds a note naming the macro.
+void report(Diagnostic diagnostic, const Invocation* macro, const source::SourceMap& map, const Output& output) {
+  if (output.form == Output::Form::None) return;
+  const Diagnostic as_reported = diagnostic;
+  if (macro != nullptr) {
+    diagnostic.children.push_back({"note", "this error originates in the macro `" + macro->path +
                                                "` (in Nightly builds, run with -Z macro-backtrace for more info)"});
   }
-  std::cerr << zendal_macros::tools::render(diagnostic, map, terminal.colour, terminal.width);
+  if (output.form == Output::Form::Human) {
+    std::cerr << zendal_macros::tools::render(diagnostic, map, output.colour, output.width);
+    return;
+  }
+  std::optional<zendal_macros::tools::MacroExpansion> expansion;
+  if (macro != nullptr) expansion = zendal_macros::tools::MacroExpansion{macro->path, macro->range};
+  std::cout << zendal_macros::tools::json_diagnostic(as_reported, map, expansion,
+                                                     zendal_macros::tools::render(diagnostic, map, false));
+}
+
+// A note of the tool's own, with no place in the text.
+void report_note(std::string_view note, const Output& output) {
+  if (output.form == Output::Form::Human) std::cerr << zendal_macros::tools::render_note(note, output.colour);
+  if (output.form == Output::Form::Json) {
+    std::cout << zendal_macros::tools::json_message("note", note, zendal_macros::tools::render_note(note, false));
+  }
+}
+
+// The compiler's closing pointer to `rustc --explain`, one message per line.
+void report_codes(const std::vector<std::string>& codes, const Output& output) {
+  if (output.form == Output::Form::Human) std::cerr << zendal_macros::tools::explain_codes(codes, output.colour);
+  if (output.form != Output::Form::Json) return;
+  std::istringstream lines(zendal_macros::tools::explain_codes(codes, false));
+  for (std::string line; std::getline(lines, line);) {
+    std::cout << zendal_macros::tools::json_message("failure-note", line, line + "\n");
+  }
 }
 
 // The lexer's errors that the compiler reports at one of the stages of its run.
 void report_lexical(const source::LexResult& lexed, std::initializer_list<source::Stage> stages,
-                    const source::SourceMap& map, const Terminal& terminal, Totals& totals) {
+                    const source::SourceMap& map, const Output& output, Totals& totals) {
   for (const source::LexError& error : lexed.errors) {
     if (std::find(stages.begin(), stages.end(), error.stage) == stages.end()) continue;
-    report(error.diagnostic, {}, map, terminal);
+    report(error.diagnostic, nullptr, map, output);
     totals.diagnostics = true;
     if (!error.diagnostic.code.empty()) totals.codes.push_back(error.diagnostic.code);
   }
 }
 
-void process(const std::string& name, std::string text, const Options& options, const Terminal& terminal,
-             Totals& totals) {
+using Modules = std::vector<std::pair<zendal_macros::tools::ModuleDeclaration, std::vector<zendal_macros::tools::Configuration>>>;
+
+// Reads the files of the `mod x;` declarations among `modules` that stand
+// before `up_to` and were not read yet.
+using ReachModules = std::function<void(const Modules& modules, std::uint32_t up_to)>;
+
+// Runs the macros over one file compiled as `context` says. The compiler
+// expands a module file's invocations where its `mod x;` stands among the
+// file's own: `reach` reads them there (after the text, in Expand mode).
+void process(const std::string& name, std::string text, const Options& options,
+             const zendal_macros::tools::FileContext& context, const Output& output, Totals& totals,
+             const ReachModules& reach) {
   source::SourceMap map(name, std::move(text));
   source::LexResult lexed = source::lex(map);
-  report_lexical(lexed, {source::Stage::Lexing, source::Stage::Fatal}, map, terminal, totals);
+  report_lexical(lexed, {source::Stage::Lexing, source::Stage::Fatal}, map, output, totals);
   if (lexed.stopped()) {
-    report_lexical(lexed, {source::Stage::Last}, map, terminal, totals);
+    report_lexical(lexed, {source::Stage::Last}, map, output, totals);
     if (options.mode == Mode::Expand) std::cout << map.text();
     return;
   }
 
-  const zendal_macros::tools::Resolved resolved = zendal_macros::tools::resolve_invocations(
-      lexed.stream, map, zendal_macros::tools::file_context(name, options.configuration));
+  zendal_macros::tools::Resolved resolved = zendal_macros::tools::resolve_invocations(lexed.stream, map, context);
   std::uint32_t copied = 0;  // Expand mode: bytes of the text already written
   for (const Invocation& invocation : resolved.invocations) {
+    if (options.mode != Mode::Expand) reach(resolved.modules, invocation.range.begin);
     const Outcome outcome = zendal_macros::tools::run(invocation, map, zendal_macros::tools::Keep::Text);
     if (outcome.kind == Outcome::Kind::Error) {
       Diagnostic diagnostic{outcome.text, {outcome.range, {}}, {}, {}};
       if (outcome.detail) add_detail(diagnostic, *outcome.detail, map);
-      report(std::move(diagnostic), outcome.originates_in_macro ? invocation.path : "", map, terminal);
+      report(std::move(diagnostic), outcome.originates_in_macro ? &invocation : nullptr, map, output);
       totals.diagnostics = true;
     } else if (outcome.kind == Outcome::Kind::Panic) {
-      report({"proc macro panicked: " + outcome.text, {invocation.range, {}}, {}, {}}, invocation.path, map, terminal);
+      report({"proc macro panicked: " + outcome.text, {invocation.range, {}}, {}, {}}, &invocation, map, output);
       totals.diagnostics = true;
     }
 
@@ -271,8 +316,9 @@ void process(const std::string& name, std::string text, const Options& options, 
     }
   }
   if (options.mode == Mode::Expand) std::cout << map.text().substr(copied);
-  report_lexical(lexed, {source::Stage::AfterExpansion, source::Stage::Last}, map, terminal, totals);
-  for (const std::string& note : resolved.notes) std::cerr << zendal_macros::tools::render_note(note, terminal.colour);
+  reach(resolved.modules, UINT32_MAX);
+  report_lexical(lexed, {source::Stage::AfterExpansion, source::Stage::Last}, map, output, totals);
+  for (const std::string& note : resolved.notes) report_note(note, output);
 }
 
 // The text of `path`, or why it cannot be read.
@@ -297,13 +343,22 @@ std::optional<std::string> read_file(const std::string& path, std::string& why) 
   return std::move(contents).str();
 }
 
-// --check: the files under a directory, in a stable order.
+// --check: the .rs files under a directory, in a stable order, leaving out
+// build output (target/) and hidden folders (.git/); named as the compiler
+// would name them (`src/main.rs` under `.`).
 std::vector<std::string> rust_files_under(const std::string& path) {
-  std::vector<std::string> files;
   std::error_code error;
   if (!fs::is_directory(path, error)) return {path};
-  for (const auto& entry : fs::recursive_directory_iterator(path, fs::directory_options::skip_permission_denied, error)) {
-    if (entry.is_regular_file(error) && entry.path().extension() == ".rs") files.push_back(entry.path().string());
+  std::vector<std::string> files;
+  fs::recursive_directory_iterator entries(path, fs::directory_options::skip_permission_denied, error);
+  for (; !error && entries != fs::recursive_directory_iterator(); entries.increment(error)) {
+    const fs::directory_entry& entry = *entries;
+    const std::string name = entry.path().filename().string();
+    if (entry.is_directory(error)) {
+      if (name == "target" || name.starts_with('.')) entries.disable_recursion_pending();
+    } else if (entry.is_regular_file(error) && entry.path().extension() == ".rs") {
+      files.push_back(entry.path().lexically_normal().string());
+    }
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -315,8 +370,10 @@ bool invoked_as_cargo_subcommand(std::string_view program, std::string_view firs
   return name == "cargo-zendal-expand" || first_argument == "zendal-expand";
 }
 
-int usage_error(const std::string& message) {
-  std::cerr << "zendal-expand: " << message << "\n\n" << usage;
+// A usage error in the form of cargo's and clap's: one line, where to read more.
+int usage_error(const Options& options, const std::string& message) {
+  std::cerr << "error: " << message << "\n\nUsage: " << (options.cargo_subcommand ? "cargo " : "")
+            << "zendal-expand [MODE] [OPTIONS] [FILE ...]\n\nFor more information, try '--help'.\n";
   return 2;
 }
 
@@ -327,20 +384,119 @@ std::optional<ColourChoice> parse_colour(std::string_view when) {
   return std::nullopt;
 }
 
+// `KIND:FILE`, KIND being a cargo target kind.
+std::optional<CrateRoot> parse_crate(std::string_view spec) {
+  using zendal_macros::tools::TestBuild;
+  static constexpr std::pair<std::string_view, TestBuild> kinds[] = {
+      {"lib", TestBuild::Both}, {"bin", TestBuild::Both}, {"test", TestBuild::With},
+      {"bench", TestBuild::With}, {"example", TestBuild::Without}};
+  const std::size_t colon = spec.find(':');
+  if (colon == std::string_view::npos || colon + 1 == spec.size()) return std::nullopt;
+  for (const auto& [kind, test] : kinds) {
+    if (spec.substr(0, colon) == kind) return CrateRoot{std::string(spec.substr(colon + 1)), test};
+  }
+  return std::nullopt;
+}
+
 // The configuration #[cfg] is evaluated against: the host's (built in, or
 // --host-cfg's lines) with --cfg's additions; a usage error for a SPEC that
 // is neither NAME nor NAME="VALUE".
 std::optional<int> configure(Options& options) {
   using zendal_macros::tools::Configuration;
   options.configuration = options.host_cfg.empty() ? zendal_macros::tools::host_configuration() : Configuration{};
-  for (const std::vector<std::string>* specs : {&options.host_cfg, &options.cfg}) {
+  for (const auto& [specs, option] : {std::pair{&options.host_cfg, "--host-cfg"}, std::pair{&options.cfg, "--cfg"}}) {
     for (const std::string& spec : *specs) {
       if (!options.configuration.set_from_spec(spec)) {
-        return usage_error("`" + spec + "` is no cfg: NAME or NAME=\"VALUE\"");
+        return usage_error(options, "invalid value '" + spec + "' for '" + option + " <SPEC>': NAME or NAME=\"VALUE\"");
       }
     }
   }
   return std::nullopt;
+}
+
+// The options that take a value, `--name VALUE` or `--name=VALUE`.
+struct ValueOption {
+  std::string_view name;
+  std::string_view value;  // as the help names it
+};
+constexpr ValueOption value_options[] = {{"--color", "<WHEN>"},
+                                         {"--cfg", "<SPEC>"},
+                                         {"--host-cfg", "<SPEC>"},
+                                         {"--crate", "<KIND>:<FILE>"},
+                                         {"--message-format", "<FMT>"}};
+
+// Sets the mode `flag` asks for; an error's message when another was asked already.
+std::optional<std::string> set_mode(Options& options, Mode mode, std::string_view flag, std::string& mode_flag) {
+  if (!mode_flag.empty() && mode_flag != flag) {
+    return "the argument '" + std::string(flag) + "' cannot be used with '" + mode_flag + "'";
+  }
+  mode_flag = flag;
+  options.mode = mode;
+  return std::nullopt;
+}
+
+// Applies one option that takes a value; an error's message when the value is wrong.
+std::optional<std::string> apply_value(Options& options, const ValueOption& option, const std::string& value,
+                                       std::string& mode_flag) {
+  const std::string invalid = "invalid value '" + value + "' for '" + std::string(option.name) + " " +
+                              std::string(option.value) + "'";
+  if (option.name == "--color") {
+    const std::optional<ColourChoice> choice = parse_colour(value);
+    if (!choice) return invalid + " (possible values: auto, always, never)";
+    options.colour = *choice;
+  } else if (option.name == "--cfg" || option.name == "--host-cfg") {
+    (option.name == "--cfg" ? options.cfg : options.host_cfg).push_back(value);
+  } else if (option.name == "--crate") {
+    const std::optional<CrateRoot> root = parse_crate(value);
+    if (!root) return invalid + " (KIND is lib, bin, test, bench or example)";
+    options.crates.push_back(*root);
+  } else if (value == "json") {
+    options.json_diagnostics = true;
+    if (options.mode == Mode::Json) return "the argument '--message-format <FMT>' cannot be used with '--json'";
+    return set_mode(options, Mode::Check, mode_flag.empty() ? "--check" : mode_flag, mode_flag);
+  } else if (value != "human") {
+    return invalid + " (possible values: human, json)";
+  }
+  return std::nullopt;
+}
+
+// One option at arguments[i] (`i` moves past its value); the exit status
+// when the run ends there, `usage_message` set for a usage error.
+std::optional<int> apply_option(const std::vector<std::string>& arguments, std::size_t& i, std::string_view version,
+                                Options& options, std::string& mode_flag, std::string& usage_message) {
+  const std::string& argument = arguments[i];
+  if (argument == "--help" || argument == "-h") {
+    std::cout << usage;
+    return 0;
+  }
+  if (argument == "--version" || argument == "-V") {
+    std::cout << "zendal-expand " << version << "\n";
+    return 0;
+  }
+  std::optional<std::string> error;
+  if (argument == "--json" || argument == "--check") {
+    error = options.json_diagnostics && argument == "--json"
+                ? "the argument '--json' cannot be used with '--message-format <FMT>'"
+                : set_mode(options, argument == "--json" ? Mode::Json : Mode::Check, argument, mode_flag);
+  } else {
+    const auto named = [&](const ValueOption& option) {
+      return argument == option.name || argument.starts_with(std::string(option.name) + "=");
+    };
+    const ValueOption* option = std::find_if(std::begin(value_options), std::end(value_options), named);
+    if (option == std::end(value_options)) {
+      error = "unexpected argument '" + argument + "' found";
+    } else if (argument.size() > option->name.size()) {
+      error = apply_value(options, *option, argument.substr(option->name.size() + 1), mode_flag);
+    } else if (i + 1 == arguments.size()) {
+      error = "a value is required for '" + std::string(option->name) + " " + std::string(option->value) +
+              "' but none was supplied";
+    } else {
+      error = apply_value(options, *option, arguments[++i], mode_flag);
+    }
+  }
+  if (!error) return std::nullopt;
+  usage_message = *error;
+  return 2;
 }
 
 // Reads the command line into `options`; the exit status when the run ends
@@ -350,98 +506,110 @@ std::optional<int> parse_arguments(int argc, const char* const* argv, std::strin
   options.cargo_subcommand = invoked_as_cargo_subcommand(argc > 0 ? argv[0] : "", arguments.empty() ? "" : arguments[0]);
   if (!arguments.empty() && arguments[0] == "zendal-expand") arguments.erase(arguments.begin());
 
+  std::string mode_flag;  // the flag that chose the mode, if one did
+  bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--json") {
-      options.mode = Mode::Json;
-    } else if (argument == "--check") {
-      options.mode = Mode::Check;
-    } else if (argument == "--help" || argument == "-h") {
-      std::cout << usage;
-      return 0;
-    } else if (argument == "--version" || argument == "-V") {
-      std::cout << "zendal-expand " << version << "\n";
-      return 0;
-    } else if (argument == "--color" || argument.starts_with("--color=")) {
-      std::string when;
-      if (argument == "--color") {
-        if (i + 1 == arguments.size()) return usage_error("--color needs a value: auto, always or never");
-        when = arguments[++i];
-      } else {
-        when = argument.substr(8);
-      }
-      const std::optional<ColourChoice> choice = parse_colour(when);
-      if (!choice) return usage_error("--color takes auto, always or never, not `" + when + "`");
-      options.colour = *choice;
-    } else if (argument.starts_with("--cfg=") || argument.starts_with("--host-cfg=")) {
-      const std::string spec = argument.substr(argument.find('=') + 1);
-      (argument.starts_with("--cfg=") ? options.cfg : options.host_cfg).push_back(spec);
-    } else if (argument == "--cfg" || argument == "--host-cfg") {
-      if (i + 1 == arguments.size()) return usage_error(argument + " needs a value: NAME or NAME=\"VALUE\"");
-      (argument == "--cfg" ? options.cfg : options.host_cfg).push_back(arguments[++i]);
-    } else if (argument.starts_with("-") && argument != "-") {
-      return usage_error("unknown option " + argument);
-    } else {
+    if (options_ended || argument == "-" || !argument.starts_with("-")) {
       options.paths.push_back(argument);
+    } else if (argument == "--") {
+      options_ended = true;
+    } else {
+      std::string usage_message;
+      if (const std::optional<int> status = apply_option(arguments, i, version, options, mode_flag, usage_message)) {
+        return usage_message.empty() ? *status : usage_error(options, usage_message);
+      }
     }
   }
   return configure(options);
 }
 
-// What is read when no path is given: as `cargo zendal-expand --check`, the
-// crate's directories that exist (none when this is no crate's root);
-// otherwise standard input.
-std::vector<std::string> default_paths(const Options& options) {
-  if (options.mode != Mode::Check || !options.cargo_subcommand) return {"-"};
-  std::vector<std::string> paths;
-  for (std::string_view directory : crate_directories) {
-    std::error_code error;
-    if (fs::is_directory(directory, error)) paths.emplace_back(directory);
-  }
-  return paths;
-}
+// A file to read, and how the compiler compiles it.
+struct Pending {
+  std::string path;
+  zendal_macros::tools::FileContext context;
+  std::optional<zendal_macros::tools::ModuleFile> module;  // set: its `mod x;` files are read too
+};
 
-// The files to read, in order; with --check, the .rs files under each
-// directory.
-std::vector<std::string> files_to_read(const Options& options) {
-  std::vector<std::string> files;
+// The files to read first, in order: each path (with --check, the .rs files
+// under a directory) by its place in cargo's layout, then each crate root.
+std::vector<Pending> files_to_read(const Options& options) {
+  std::vector<Pending> files;
   for (const std::string& path : options.paths) {
-    if (options.mode == Mode::Check && path != "-") {
-      std::vector<std::string> found = rust_files_under(path);
-      files.insert(files.end(), found.begin(), found.end());
-    } else {
-      files.push_back(path);
+    const std::vector<std::string> found =
+        options.mode == Mode::Check && path != "-" ? rust_files_under(path) : std::vector<std::string>{path};
+    for (const std::string& file : found) {
+      files.push_back({file, zendal_macros::tools::file_context(file, options.configuration), std::nullopt});
     }
+  }
+  for (const CrateRoot& root : options.crates) {
+    files.push_back({root.path,
+                     {zendal_macros::tools::FileRole::CrateRoot,
+                      zendal_macros::tools::test_configurations(options.configuration, root.test)},
+                     zendal_macros::tools::ModuleFile{root.path, true}});
   }
   return files;
 }
+
+// The file of a `mod x;` declared in `parent`, if it exists: the first of
+// the places the compiler looks at.
+std::optional<Pending> module_file(const zendal_macros::tools::ModuleFile& parent,
+                                   const zendal_macros::tools::ModuleDeclaration& declaration,
+                                   std::vector<zendal_macros::tools::Configuration> configurations) {
+  for (zendal_macros::tools::ModuleFile& candidate : zendal_macros::tools::module_file_candidates(parent, declaration)) {
+    std::error_code error;
+    if (!fs::is_regular_file(candidate.path, error)) continue;
+    std::string path = candidate.path;
+    return Pending{std::move(path), {zendal_macros::tools::FileRole::Module, std::move(configurations)},
+                   std::move(candidate)};
+  }
+  return std::nullopt;
+}
+
+// A run over many files: each file once, module files where the compiler reaches them.
+class Reader {
+ public:
+  Reader(const Options& options, const Output& output, Totals& totals)
+      : options_(options), output_(output), totals_(totals) {}
+
+  void read(const Pending& file) {
+    if (file.module && std::find(seen_.begin(), seen_.end(), file.path) != seen_.end()) return;
+    seen_.push_back(file.path);
+    std::string why;
+    std::optional<std::string> text = read_file(file.path, why);
+    if (!text) {
+      std::cerr << "zendal-expand: cannot read " << file.path << ": " << why << "\n";
+      totals_.io_error = true;
+      return;
+    }
+    std::size_t reached = 0;  // of the file's module declarations
+    const ReachModules reach = [&](const Modules& modules, std::uint32_t up_to) {
+      for (; file.module && reached < modules.size() && modules[reached].first.at < up_to; ++reached) {
+        const auto& [declaration, configurations] = modules[reached];
+        if (std::optional<Pending> child = module_file(*file.module, declaration, configurations)) read(*child);
+      }
+    };
+    process(file.path == "-" ? "<stdin>" : file.path, std::move(*text), options_, file.context, output_, totals_,
+            reach);
+  }
+
+ private:
+  const Options& options_;
+  const Output& output_;
+  Totals& totals_;
+  std::vector<std::string> seen_;
+};
 
 // The whole run; the exit status.
 int run(int argc, const char* const* argv, std::string_view version) {
   Options options;
   if (const std::optional<int> status = parse_arguments(argc, argv, version, options)) return *status;
-  if (options.paths.empty()) {
-    options.paths = default_paths(options);
-    if (options.paths.empty()) {
-      std::cerr << "zendal-expand: no src/, tests/, examples/ or benches/ here; run it at a crate's root\n";
-      return 2;
-    }
-  }
-  const std::vector<std::string> files = files_to_read(options);
-
-  const Terminal terminal{colour_diagnostics(options.colour), terminal_width()};
+  if (options.paths.empty() && options.crates.empty()) options.paths = {"-"};
+  const Output output{diagnostic_form(options), colour_diagnostics(options.colour), terminal_width()};
   Totals totals;
-  for (const std::string& file : files) {
-    std::string why;
-    std::optional<std::string> text = read_file(file, why);
-    if (!text) {
-      std::cerr << "zendal-expand: cannot read " << file << ": " << why << "\n";
-      totals.io_error = true;
-      continue;
-    }
-    process(file == "-" ? "<stdin>" : file, std::move(*text), options, terminal, totals);
-  }
-  std::cerr << zendal_macros::tools::explain_codes(totals.codes, terminal.colour);
+  Reader reader(options, output, totals);
+  for (const Pending& file : files_to_read(options)) reader.read(file);
+  report_codes(totals.codes, output);
   return totals.io_error ? 2 : totals.diagnostics ? 1 : 0;
 }
 

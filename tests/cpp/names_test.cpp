@@ -322,5 +322,62 @@ TEST(ResolveInvocations, NotesWhatIsLeftUnchecked) {
   }
 }
 
+// The `mod x;` items whose files the compiler reads: those the
+// configuration keeps, in modules (not in function bodies), each with its
+// `#[path]` (through `cfg_attr` too) and the inline modules around it, once
+// for each build that keeps it.
+TEST(ResolveInvocations, ModuleDeclarationsAndTheBuildsThatKeepThem) {
+  const Resolved resolved = resolved_file("src/lib.rs",
+                                          "mod plain;\n"
+                                          "#[cfg(windows)] mod on_windows;\n"
+                                          "#[cfg(test)] mod tests;\n"
+                                          "#[cfg_attr(unix, path = \"sys/unix.rs\")] pub(crate) mod sys;\n"
+                                          "#[path = \"outer\"] mod a { mod b { #[path = \"x.rs\"] mod c; mod d; } }\n"
+                                          "fn f() { mod in_body; }\n"
+                                          "#[cfg(any())] mod off { mod never; }\n"
+                                          "macro_rules! m { () => { mod template; } }\n");
+  std::vector<std::string> found;
+  for (const auto& [declaration, configurations] : resolved.modules) {
+    std::string folders;
+    for (const std::string& folder : declaration.folders) folders += folder + "/";
+    found.push_back(folders + declaration.name + (declaration.path ? " @" + *declaration.path : "") + " x" +
+                    std::to_string(configurations.size()));
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"plain x2", "tests x1", "sys @sys/unix.rs x2", "outer/b/c @x.rs x2",
+                                             "outer/b/d x2"}));
+  const auto& tests = resolved.modules[1].second;
+  ASSERT_EQ(tests.size(), 1u);
+  EXPECT_TRUE(tests[0].has("test"));
+}
+
+// Where the compiler looks for a module's file: beside a crate root or a
+// mod.rs, in a folder named after any other file, under the inline modules'
+// folders; `#[path]` relative to the file's folder, or to the inline
+// modules' folder inside them.
+TEST(ModuleFiles, CandidatesFollowTheCompilersRules) {
+  const struct {
+    ModuleFile parent;
+    ModuleDeclaration declaration;
+    std::vector<std::string> paths;  // `+` after one that owns its folder
+  } cases[] = {
+      {{"src/lib.rs", true}, {"util", {}, {}}, {"src/util.rs", "src/util/mod.rs+"}},
+      {{"src/util.rs", false}, {"inner", {}, {}}, {"src/util/inner.rs", "src/util/inner/mod.rs+"}},
+      {{"src/util/mod.rs", true}, {"inner", {}, {}}, {"src/util/inner.rs", "src/util/inner/mod.rs+"}},
+      {{"src/lib.rs", true}, {"a", {}, {"x", "y"}}, {"src/x/y/a.rs", "src/x/y/a/mod.rs+"}},
+      {{"src/util.rs", false}, {"a", {}, {"x"}}, {"src/util/x/a.rs", "src/util/x/a/mod.rs+"}},
+      {{"src/util.rs", false}, {"a", "other.rs", {}}, {"src/other.rs+"}},
+      {{"src/util.rs", false}, {"a", "other.rs", {"x"}}, {"src/util/x/other.rs+"}},
+      {{"src/lib.rs", true}, {"a", "../shared/a.rs", {}}, {"src/../shared/a.rs+"}},
+      {{"main.rs", true}, {"a", {}, {}}, {"a.rs", "a/mod.rs+"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> paths;
+    for (const ModuleFile& file : module_file_candidates(c.parent, c.declaration)) {
+      paths.push_back(file.path + (file.owns_folder ? "+" : ""));
+    }
+    EXPECT_EQ(paths, c.paths) << c.parent.path << " " << c.declaration.name;
+  }
+}
+
 }  // namespace
 }  // namespace zendal_macros::tools

@@ -1,6 +1,6 @@
 //! `cargo zendal-expand`: cargo runs this with `zendal-expand` as the first
-//! argument; `--check` without paths then checks the crate at the current
-//! directory.
+//! argument; `--check` or `--json` without paths then checks the crates cargo
+//! would build from the current directory.
 fn main() {
-    zendal_expand::main()
+    zendal_expand::cargo_main()
 }

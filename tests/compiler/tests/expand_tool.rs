@@ -248,43 +248,35 @@ fn exit_status_and_colour() {
     let _ = std::fs::remove_dir_all(dir);
 }
 
-/// As the cargo subcommand (installed as `cargo-zendal-expand`, run by cargo
-/// with `zendal-expand` as its first argument), `--check` with no path checks
-/// the crate at the current directory: src/, tests/, examples/, benches/.
+/// The crate roots the cargo subcommand hands over (`--crate KIND:FILE`)
+/// are checked with the module files their `mod` items reach, each after
+/// the invocations before its `mod`, and nothing else: not target/. (What
+/// the subcommand finds, and that it agrees with cargo, is tested in cli/.)
 #[test]
-fn check_as_cargo_subcommand_checks_the_crate() {
+fn crate_roots_are_checked_with_their_module_files() {
     let Some(tool) = support::zendal_expand() else { return };
-    let dir = support::scratch_crate("expand_subcommand", "fn main() { let _ = zendal::macros::date!(2023-02-29); }\n");
-    for subdirectory in ["tests", "benches"] {
-        std::fs::create_dir_all(dir.join(subdirectory)).unwrap();
-        std::fs::write(dir.join(subdirectory).join("t.rs"), "const T: zendal::Time = zendal::macros::time!(25:00);\n")
-            .unwrap();
+    let main = "fn main() { let _ = zendal::macros::date!(2023-02-29); }\nmod m;\n#[cfg(windows)]\nmod w;\n";
+    let dir = support::scratch_crate("expand_crate_roots", main);
+    let files = [
+        ("src/m.rs", "const T: zendal::Time = zendal::macros::time!(23:60);\n"),
+        ("src/w.rs", "const T: zendal::Time = zendal::macros::time!(23:61);\n"),
+        ("tests/t.rs", "const T: zendal::Time = zendal::macros::time!(25:00);\n"),
+        ("benches/t.rs", "const T: zendal::Time = zendal::macros::time!(27:00);\n"),
+        ("target/ignored.rs", "const T: zendal::Time = zendal::macros::time!(26:00);\n"),
+    ];
+    for (path, text) in files {
+        std::fs::create_dir_all(dir.join(path).parent().unwrap()).unwrap();
+        std::fs::write(dir.join(path), text).unwrap();
     }
-    std::fs::create_dir_all(dir.join("target")).unwrap();
-    std::fs::write(dir.join("target/ignored.rs"), "const T: zendal::Time = zendal::macros::time!(26:00);\n").unwrap();
-    // zendal-expand under the subcommand's name: a link, since a copy just
-    // written may still be open in a process another test is starting.
-    let installed = dir.join(format!("cargo-zendal-expand{}", std::env::consts::EXE_SUFFIX));
-    #[cfg(unix)]
-    std::os::unix::fs::symlink(&tool, &installed).expect("zendal-expand linked as the subcommand");
-    #[cfg(not(unix))]
-    std::fs::copy(&tool, &installed).expect("zendal-expand copied as the subcommand");
-
-    let checked = |program: &std::path::Path, arguments: &[&str], at: &std::path::Path| {
-        let output = Command::new(program).args(arguments).current_dir(at).output().expect("zendal-expand runs");
-        let stderr = String::from_utf8_lossy(&output.stderr);
-        let files: Vec<String> = stderr
-            .lines()
-            .filter_map(|line| line.trim_start().strip_prefix("--> "))
-            .map(|location| location.split(':').next().unwrap().to_string())
-            .collect();
-        (output.status.code(), files)
-    };
-    let expected = (Some(1), vec!["src/main.rs".to_string(), "tests/t.rs".into(), "benches/t.rs".into()]);
-    assert_eq!(checked(&installed, &["zendal-expand", "--check"], &dir), expected);
-    assert_eq!(checked(&tool, &["zendal-expand", "--check"], &dir), expected);
-    // Not at a crate's root: nothing to check is an error.
-    let (status, _) = checked(&installed, &["zendal-expand", "--check"], &dir.join("target"));
-    assert_eq!(status, Some(2));
+    let arguments = ["--check", "--crate", "bin:src/main.rs", "--crate", "test:tests/t.rs", "--crate", "bench:benches/t.rs"];
+    let output = Command::new(&tool).args(arguments).current_dir(&dir).output().expect("zendal-expand runs");
+    let stderr = String::from_utf8_lossy(&output.stderr);
+    let files: Vec<&str> = stderr
+        .lines()
+        .filter_map(|line| line.trim_start().strip_prefix("--> "))
+        .map(|location| location.split(':').next().unwrap())
+        .collect();
+    assert_eq!(output.status.code(), Some(1), "{stderr}");
+    assert_eq!(files, ["src/main.rs", "src/m.rs", "tests/t.rs", "benches/t.rs"], "{stderr}");
     let _ = std::fs::remove_dir_all(dir);
 }

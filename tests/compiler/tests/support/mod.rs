@@ -4,6 +4,7 @@
 //! and with what `zendal-expand --json` reports for the same file.
 #![allow(dead_code)]
 
+#[path = "../../../../cli/src/json.rs"]
 pub mod json;
 
 use std::fmt::Write as _;

@@ -1,10 +1,14 @@
-//! Just enough JSON to read the compiler's diagnostics and zendal-expand's
-//! output: values, objects, arrays, strings with escapes, numbers.
+//! Just enough JSON to read what cargo and the compiler print (`cargo
+//! metadata`, the compiler's diagnostics) and zendal-expand's output:
+//! values, objects, arrays, strings with escapes, numbers. The compiler tests
+//! read it too (`tests/compiler/tests/support`), and use more of it than the
+//! tool does.
+#![allow(dead_code)]
 
 use std::collections::BTreeMap;
 
 #[derive(Debug, Clone, PartialEq)]
-pub enum Json {
+pub(crate) enum Json {
     Null,
     Bool(bool),
     Number(f64),
@@ -14,35 +18,35 @@ pub enum Json {
 }
 
 impl Json {
-    pub fn get(&self, key: &str) -> Option<&Json> {
+    pub(crate) fn get(&self, key: &str) -> Option<&Json> {
         match self {
             Json::Object(fields) => fields.get(key),
             _ => None,
         }
     }
 
-    pub fn as_str(&self) -> Option<&str> {
+    pub(crate) fn as_str(&self) -> Option<&str> {
         match self {
             Json::String(s) => Some(s),
             _ => None,
         }
     }
 
-    pub fn as_usize(&self) -> Option<usize> {
+    pub(crate) fn as_usize(&self) -> Option<usize> {
         match self {
             Json::Number(n) if *n >= 0.0 => Some(*n as usize),
             _ => None,
         }
     }
 
-    pub fn as_bool(&self) -> Option<bool> {
+    pub(crate) fn as_bool(&self) -> Option<bool> {
         match self {
             Json::Bool(b) => Some(*b),
             _ => None,
         }
     }
 
-    pub fn as_array(&self) -> &[Json] {
+    pub(crate) fn as_array(&self) -> &[Json] {
         match self {
             Json::Array(items) => items,
             _ => &[],
@@ -50,7 +54,7 @@ impl Json {
     }
 }
 
-pub fn parse(text: &str) -> Result<Json, String> {
+pub(crate) fn parse(text: &str) -> Result<Json, String> {
     let mut parser = Parser { bytes: text.as_bytes(), at: 0 };
     let value = parser.value()?;
     parser.skip_whitespace();
@@ -191,7 +195,7 @@ impl Parser<'_> {
             self.skip_whitespace();
             let key = self.string()?;
             self.expect(b':')?;
-            fields.insert(key, self.value()?);
+            let _ = fields.insert(key, self.value()?);
             self.skip_whitespace();
             match self.bytes.get(self.at) {
                 Some(b',') => self.at += 1,
