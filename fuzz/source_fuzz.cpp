@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/check.hpp"
+#include "source/printer.hpp"
 #include "tools/expand.hpp"
 
 namespace {
@@ -30,9 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Outcome outcome = zendal_macros::tools::run(invocation, map);
     if (outcome.kind == Outcome::Kind::Panic) zendal_fuzz::fail("panic: " + outcome.text);
     zendal_fuzz::check_expansion(invocation.macro, outcome.expansion);
-    const Outcome printed = zendal_macros::tools::run(invocation, map, zendal_macros::tools::Keep::Text);
-    if (printed.kind != outcome.kind || printed.text != outcome.text || printed.range != outcome.range) {
-      zendal_fuzz::fail("expanded again, printed as it is made, another outcome", outcome.text + "\n---\n" + printed.text);
+    source::StringSink streamed;
+    source::StreamPrinter printer(streamed);
+    const Outcome printed = zendal_macros::tools::run(invocation, map, printer);
+    if (printed.kind == Outcome::Kind::Expansion) std::move(printer).finish();
+    const std::string& printed_text = printed.kind == Outcome::Kind::Expansion ? streamed.text : printed.text;
+    if (printed.kind != outcome.kind || printed_text != outcome.text || printed.range != outcome.range) {
+      zendal_fuzz::fail("expanded again, printed as it is made, another outcome", outcome.text + "\n---\n" + printed_text);
     }
     const proc_macro::TokenStream input = zendal_macros::tools::macro_input(invocation.input, map);
     zendal_fuzz::check_same(outcome.expansion, zendal_fuzz::expand_through_c_boundary(invocation.macro, input));

@@ -40,6 +40,7 @@
 #include "tools/cfg.hpp"
 #include "tools/diagnostic.hpp"
 #include "tools/expand.hpp"
+#include "tools/output.hpp"
 
 
 namespace {
@@ -61,7 +62,10 @@ with -, reads standard input.
 
 Modes:
   (none)           Print the text with every invocation replaced by its
-                   expansion; it compiles as the input does.
+                   expansion; it compiles as the input does. The file is
+                   laid out by rustfmt when it is on PATH, the expansions
+                   alone by zendal-expand otherwise (and for files over
+                   256 KiB, or over 8 MiB expanded).
                      zendal-expand src/main.rs > expanded.rs
   --json           Print one JSON object per invocation, in source order:
                    {"file", "macro", "span": [start, end], "expansion"}, with
@@ -76,6 +80,8 @@ Modes:
                      cargo zendal-expand --check
 
 Options:
+  --no-format      Print expansions as the compiler prints tokens, without
+                   rustfmt.
   --cfg <SPEC>     Set a configuration option for #[cfg], as rustc's --cfg
                    does: NAME or NAME="VALUE"; repeatable. `test` is set by
                    the place of a file (tests/ and benches/ with it,
@@ -100,6 +106,7 @@ enum class ColourChoice { Auto, Always, Never };
 
 struct Options {
   Mode mode = Mode::Expand;
+  bool no_format = false;  // --no-format: expansions in the compiler's layout
   ColourChoice colour = ColourChoice::Auto;
   std::vector<std::string> paths;
   bool cargo_subcommand = false;
@@ -139,28 +146,6 @@ bool colour_diagnostics(ColourChoice choice) {
          !(term != nullptr && std::string_view(term) == "dumb");
 }
 
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
-
 // `text` as the compiler quotes a string's contents in a message.
 std::string escaped(std::string_view text) {
   std::string out;
@@ -191,6 +176,7 @@ void add_detail(Diagnostic& diagnostic, const DescriptionDetail& detail, const s
 struct Totals {
   bool diagnostics = false;
   bool io_error = false;
+  bool formatter_noted = false;  // why rustfmt did not lay a file out has been said
   std::vector<std::string> codes;  // of the errors reported, for the compiler's closing note
 };
 
@@ -220,14 +206,31 @@ void report_lexical(const source::LexResult& lexed, std::initializer_list<source
   }
 }
 
-void process(const std::string& name, std::string text, const Options& options, const Terminal& terminal,
-             Totals& totals) {
-  source::SourceMap map(name, std::move(text));
+// Runs one invocation as the mode asks, writing its JSON line or what
+// replaces it in the expanded text.
+Outcome run_invocation(const Invocation& invocation, const std::string& name, const source::SourceMap& map,
+                       const Options& options, source::TextSink& out) {
+  namespace tools = zendal_macros::tools;
+  switch (options.mode) {
+    case Mode::Check: {
+      tools::DiscardTokens none;
+      return tools::run(invocation, map, none);
+    }
+    case Mode::Json: return tools::write_json_line(std::cout, name, invocation, map);
+    case Mode::Expand: break;
+  }
+  return tools::write_expansion(out, invocation, map,
+                                options.no_format ? tools::Layout::Compiler : tools::Layout::Readable);
+}
+
+// Diagnoses one file; in the default mode writes its expanded text to `out`.
+void process(const std::string& name, source::SourceMap& map, const Options& options,
+             const Terminal& terminal, Totals& totals, source::TextSink& out) {
   source::LexResult lexed = source::lex(map);
   report_lexical(lexed, {source::Stage::Lexing, source::Stage::Fatal}, map, terminal, totals);
   if (lexed.stopped()) {
     report_lexical(lexed, {source::Stage::Last}, map, terminal, totals);
-    if (options.mode == Mode::Expand) std::cout << map.text();
+    if (options.mode == Mode::Expand) out.write(map.text());
     return;
   }
 
@@ -235,7 +238,9 @@ void process(const std::string& name, std::string text, const Options& options, 
       lexed.stream, map, zendal_macros::tools::file_context(name, options.configuration));
   std::uint32_t copied = 0;  // Expand mode: bytes of the text already written
   for (const Invocation& invocation : resolved.invocations) {
-    const Outcome outcome = zendal_macros::tools::run(invocation, map, zendal_macros::tools::Keep::Text);
+    if (options.mode == Mode::Expand) out.write(map.text().substr(copied, invocation.range.begin - copied));
+    const Outcome outcome = run_invocation(invocation, name, map, options, out);
+    copied = invocation.range.end;
     if (outcome.kind == Outcome::Kind::Error) {
       Diagnostic diagnostic{outcome.text, {outcome.range, {}}, {}, {}};
       if (outcome.detail) add_detail(diagnostic, *outcome.detail, map);
@@ -245,34 +250,47 @@ void process(const std::string& name, std::string text, const Options& options, 
       report({"proc macro panicked: " + outcome.text, {invocation.range, {}}, {}, {}}, invocation.path, map, terminal);
       totals.diagnostics = true;
     }
-
-    if (options.mode == Mode::Json) {
-      std::cout << "{\"file\": " << json_string(name) << ", \"macro\": " << json_string(invocation.macro)
-                << ", \"span\": [" << invocation.range.begin << ", " << invocation.range.end << "], ";
-      switch (outcome.kind) {
-        case Outcome::Kind::Expansion: std::cout << "\"expansion\": " << json_string(outcome.text); break;
-        case Outcome::Kind::Error:
-          std::cout << "\"error\": {\"message\": " << json_string(outcome.text) << ", \"span\": [" << outcome.range.begin
-                    << ", " << outcome.range.end << "]}";
-          break;
-        case Outcome::Kind::Panic: std::cout << "\"panic\": " << json_string(outcome.text); break;
-      }
-      std::cout << "}\n";
-    } else if (options.mode == Mode::Expand) {
-      std::cout << map.text().substr(copied, invocation.range.begin - copied);
-      // An error expands to its compile_error! invocation, which fails to
-      // compile just as the input does.
-      if (outcome.kind == Outcome::Kind::Panic) {
-        std::cout << "::core::compile_error!(\"proc macro panicked\")";
-      } else {
-        std::cout << (outcome.kind == Outcome::Kind::Expansion ? outcome.text : source::to_string(outcome.expansion));
-      }
-      copied = invocation.range.end;
-    }
   }
-  if (options.mode == Mode::Expand) std::cout << map.text().substr(copied);
+  if (options.mode == Mode::Expand) out.write(map.text().substr(copied));
   report_lexical(lexed, {source::Stage::AfterExpansion, source::Stage::Last}, map, terminal, totals);
   for (const std::string& note : resolved.notes) std::cerr << zendal_macros::tools::render_note(note, terminal.colour);
+}
+
+// rustfmt lays out the expanded text of files up to this size, whose
+// expanded text is at most the second; above, and when it fails, the
+// built-in layout stands, so that memory stays bounded by the input.
+constexpr std::size_t rustfmt_input_limit = std::size_t{256} << 10;
+constexpr std::size_t rustfmt_output_limit = std::size_t{8} << 20;
+
+// Says once in a run why rustfmt did not lay a file out.
+void formatter_note(const std::string& name, const std::string& why, Totals& totals) {
+  if (totals.formatter_noted) return;
+  totals.formatter_noted = true;
+  std::cerr << "zendal-expand: note: " << why << " for " << name
+            << "; its expansions are laid out by zendal-expand's own printer\n";
+}
+
+// One file of any mode; in the default mode, its expanded text through
+// rustfmt when it is on PATH and the file is not too long for it.
+void process_file(const std::string& name, std::string text, const Options& options, const Terminal& terminal,
+                  Totals& totals) {
+  source::SourceMap map(name, std::move(text));
+  zendal_macros::tools::StreamSink standard_output(std::cout);
+  if (options.mode != Mode::Expand || options.no_format) {
+    return process(name, map, options, terminal, totals, standard_output);
+  }
+  if (map.text().size() > rustfmt_input_limit) {
+    formatter_note(name, "the file is too long to hand to rustfmt (over 256 KiB)", totals);
+    return process(name, map, options, terminal, totals, standard_output);
+  }
+  zendal_macros::tools::CappedSink held(rustfmt_output_limit, standard_output);
+  process(name, map, options, terminal, totals, held);
+  if (held.overflowed()) return formatter_note(name, "the expanded text is too long to hand to rustfmt (over 8 MiB)", totals);
+  std::string why;
+  const std::optional<std::string> formatted =
+      zendal_macros::tools::run_rustfmt(held.text(), zendal_macros::tools::crate_edition(name), why);
+  std::cout << (formatted ? *formatted : held.text());
+  if (!formatted && !why.empty()) formatter_note(name, why, totals);
 }
 
 // The text of `path`, or why it cannot be read.
@@ -356,6 +374,8 @@ std::optional<int> parse_arguments(int argc, const char* const* argv, std::strin
       options.mode = Mode::Json;
     } else if (argument == "--check") {
       options.mode = Mode::Check;
+    } else if (argument == "--no-format") {
+      options.no_format = true;
     } else if (argument == "--help" || argument == "-h") {
       std::cout << usage;
       return 0;
@@ -439,7 +459,7 @@ int run(int argc, const char* const* argv, std::string_view version) {
       totals.io_error = true;
       continue;
     }
-    process(file == "-" ? "<stdin>" : file, std::move(*text), options, terminal, totals);
+    process_file(file == "-" ? "<stdin>" : file, std::move(*text), options, terminal, totals);
   }
   std::cerr << zendal_macros::tools::explain_codes(totals.codes, terminal.colour);
   return totals.io_error ? 2 : totals.diagnostics ? 1 : 0;
