@@ -16,7 +16,7 @@ constexpr std::size_t indent_step = 4;
 constexpr std::size_t max_indent = 64;
 // How far past the end of the line a group is read to learn whether it is
 // a list of one item (which breaks inline) or of several.
-constexpr std::size_t lookahead = 300;
+constexpr std::size_t lookahead = 1000;
 
 std::string_view open_text(Delimiter delimiter) {
   switch (delimiter) {
@@ -59,19 +59,21 @@ LastToken last_of(const PrintToken& token) {
 // The shape of a group that opens after `last`: a brace after a name is a
 // struct literal, after `::` a list of imports, anywhere else a block.
 GroupShape shape_after(const std::optional<LastToken>& last, Delimiter delimiter) {
+  if (delimiter == Delimiter::Parenthesis && last && is_punct(*last, "!")) return GroupShape::Macro;
   if (delimiter != Delimiter::Brace) return GroupShape::List;
   if (last && is_punct(*last, "::")) return GroupShape::Uses;
   if (last && last->kind == PrintToken::Kind::Ident && !is_keyword(*last)) return GroupShape::Struct;
   return GroupShape::Block;
 }
 
-// The widest a group's contents may be and stay on one line.
-std::size_t width_limit(GroupShape shape) {
-  switch (shape) {
-    case GroupShape::Struct: return 18;
-    case GroupShape::List: return 60;
-    default: return max_width;
-  }
+bool is_list(GroupShape shape) { return shape == GroupShape::List || shape == GroupShape::Macro; }
+
+// The widest a group's contents may be and stay on one line; a list of one
+// item may take the whole line.
+std::size_t width_limit(GroupShape shape, bool several) {
+  if (shape == GroupShape::Struct) return 18;
+  if (is_list(shape) && several) return 60;
+  return max_width;
 }
 
 // Whether a space goes between `last` and `next` on a line. A group's own
@@ -80,7 +82,8 @@ bool space_between(const std::optional<LastToken>& last, const PrintToken& next)
   if (!last || last->kind == PrintToken::Kind::Open || next.kind == PrintToken::Kind::Close) return false;
   if (next.kind == PrintToken::Kind::Punct) {
     const std::string_view t = next.text;
-    if (t == "," || t == ";" || t == "." || t == ":" || t == "?") return false;
+    // In an expansion `<` and `>` only ever delimit generic arguments.
+    if (t == "," || t == ";" || t == "." || t == ":" || t == "?" || t == ">") return false;
     // `a::b`, but `use ::a` and `= ::a`
     if (t == "::") return is_keyword(*last) || is_punct(*last, "=");
     // `name!`
@@ -89,7 +92,7 @@ bool space_between(const std::optional<LastToken>& last, const PrintToken& next)
   if (last->kind == PrintToken::Kind::Punct) {
     const std::string_view t = last->text;
     // In an expansion `&` and `-` are always prefixes, `!` follows a macro's name.
-    return !(t == "::" || t == "." || t == "&" || t == "-" || t == "!" || t == "#" || t == "$");
+    return !(t == "::" || t == "." || t == "&" || t == "-" || t == "!" || t == "#" || t == "$" || t == "<");
   }
   if (next.kind == PrintToken::Kind::Open && next.delimiter != Delimiter::Brace) {
     // `f(x)`, `x[0]`, but `as (x)`
@@ -129,7 +132,10 @@ class FlatWriter {
     }
     if (level.comma) {
       level.comma = false;
-      if (token.kind != PrintToken::Kind::Close) emit(",", {PrintToken::Kind::Punct, ","});
+      if (token.kind != PrintToken::Kind::Close) {
+        emit(",", {PrintToken::Kind::Punct, ","});
+        level.several = true;
+      }
     }
     if (token.kind == PrintToken::Kind::Close) return close();
     if (level.brace_space) {
@@ -158,6 +164,7 @@ class FlatWriter {
     std::optional<LastToken> last;
     Delimiter delimiter = Delimiter::None;
     bool comma = false;
+    bool several = false;  // an item after a comma
     bool brace_space = false;  // `{` written, its space waits for contents
     std::optional<std::vector<PrintToken>> uses;  // a list of imports, held to be sorted
     std::size_t uses_depth = 0;
@@ -184,7 +191,7 @@ class FlatWriter {
     // Struct fields are measured without the spaces inside the braces.
     const bool spaced = level.delimiter == Delimiter::Brace && level.shape != GroupShape::Uses && level.last;
     const std::size_t contents = width_ - level.start - (spaced ? 1 : 0);
-    if (contents > readable::width_limit(level.shape)) breaks_ = true;
+    if (contents > readable::width_limit(level.shape, level.several)) breaks_ = true;
     if (spaced) put(" ");
     emit(readable::close_text(level.delimiter), {PrintToken::Kind::Close, {}});
   }
@@ -355,7 +362,7 @@ void ReadableLayout::pend(PrintToken token) {
     p.tokens.push_back(std::move(token));
   }
   // Too wide already: a list of one nesting item reads on to learn that it is one.
-  const bool undecided_single = p.group_end == 0 && p.shape == GroupShape::List && p.first_nests && !p.several;
+  const bool undecided_single = p.group_end == 0 && readable::is_list(p.shape) && p.first_nests && !p.several;
   const std::size_t limit = undecided_single ? std::max(p.room, readable::lookahead) : p.room;
   if ((p.writer.breaks() && !undecided_single) || p.writer.width() > limit) decide(false);
 }
@@ -378,7 +385,7 @@ void ReadableLayout::decide(bool at_end) {
   } else {
     const Delimiter delimiter = p->tokens.front().delimiter;
     const bool single = closed && !p->several;
-    const bool inline_item = p->shape == GroupShape::List && p->first_nests &&
+    const bool inline_item = readable::is_list(p->shape) && p->first_nests &&
                              (single || (p->tokens.size() > 1 && readable::is_open(p->tokens[1], Delimiter::Brace)));
     open_broken(inline_item ? GroupShape::Inline : p->shape, delimiter);
     for (std::size_t i = 1; i < end; ++i) token(std::move(p->tokens[i]));
@@ -402,7 +409,7 @@ void ReadableLayout::close_frame() {
   if (frame.shape == GroupShape::Inline) {
     write(readable::close_text(frame.delimiter));
   } else {
-    if (frame.item_open && frame.shape != GroupShape::Block) write(",");
+    if (frame.item_open && frame.shape != GroupShape::Block && frame.shape != GroupShape::Macro) write(",");
     newline(frame.outer);
     write(readable::close_text(frame.delimiter));
   }

@@ -2,9 +2,11 @@
 // for messages: the ecosystem's formatter's defaults for such code. A line
 // holds at most 100 columns; `::` and `.` are unspaced; a group stays on one
 // line when it fits there and, for a struct literal, when its fields take at
-// most 18 columns, for a call's arguments or an array's items at most 60.
+// most 18 columns, for a call's arguments or an array's items (two or more)
+// at most 60.
 // Otherwise it is broken: its items one a line, indented 4 columns deeper,
-// each with a trailing comma (a block's statements one a line), except that a
+// each with a trailing comma (not in a macro's arguments; a block's
+// statements one a line), except that a
 // list of one item that is itself a block or a struct literal (`f({`, `&[X {`)
 // keeps the item on the line of its delimiter and breaks the item instead. A
 // method called on a broken group starts a line of its own.
@@ -47,6 +49,7 @@ enum class GroupShape : std::uint8_t {
   Struct,  // `Path { field: value }`
   Uses,    // `use a::{b, c}`
   List,    // `(arguments)`, `[items]`
+  Macro,   // `name!(arguments)`, which takes no trailing comma
   Inline,  // broken inside its only item: `f({ ... })`
 };
 

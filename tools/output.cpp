@@ -32,7 +32,16 @@ class JsonStringSink final : public source::TextSink {
 
   void write(std::string_view text) override {
     begin();
-    for (unsigned char c : text) escape(c);
+    // Runs of bytes that need no escape are written whole.
+    std::size_t plain = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      const auto c = static_cast<unsigned char>(text[at]);
+      if (c >= 0x20 && c != '"' && c != '\\') continue;
+      out_.write(text.data() + plain, static_cast<std::streamsize>(at - plain));
+      escape(c);
+      plain = at + 1;
+    }
+    out_.write(text.data() + plain, static_cast<std::streamsize>(text.size() - plain));
   }
   void begin() {
     if (begun_) return;
@@ -46,6 +55,7 @@ class JsonStringSink final : public source::TextSink {
   bool begun() const { return begun_; }
 
  private:
+  // A byte below 0x20, a quote or a backslash.
   void escape(unsigned char c) {
     switch (c) {
       case '"': out_ << "\\\""; return;
@@ -55,13 +65,9 @@ class JsonStringSink final : public source::TextSink {
       case '\t': out_ << "\\t"; return;
       default: break;
     }
-    if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      out_ << escape;
-    } else {
-      out_ << static_cast<char>(c);
-    }
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\u%04x", c);
+    out_ << escape;
   }
 
   std::ostream& out_;
