@@ -224,10 +224,11 @@ std::string crate_edition(std::string_view path) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::path directory = fs::absolute(fs::path(path), error).parent_path();
+  if (error) return "2021";
   bool inherits = false;
-  for (; !error && !directory.empty(); directory = directory.parent_path()) {
+  for (; !directory.empty(); directory = directory.parent_path()) {
     const fs::path manifest = directory / "Cargo.toml";
-    if (fs::is_regular_file(manifest, error)) {
+    if (fs::is_regular_file(manifest, error)) {  // a missing one sets `error` too
       const ManifestEdition found = read_manifest(manifest);
       if (inherits && found.workspace) return *found.workspace;
       if (!inherits && found.package) {
