@@ -261,8 +261,13 @@ struct ReadableLayout::Pending {
 };
 
 ReadableLayout::ReadableLayout(TextSink& out, const Placement& placement)
-    : out_(out), reserve_(placement.reserve), column_(placement.column), line_indent_(placement.indent) {
+    : out_(out),
+      reserve_(placement.reserve),
+      column_(placement.column),
+      line_indent_(placement.indent),
+      gap_(placement.gap) {
   frames_.push_back(Frame::make(GroupShape::Inline, Delimiter::None, line_indent_, line_indent_, 0));
+  if (gap_) head_width_ = std::make_unique<FlatWriter>(nullptr, std::nullopt);
 }
 
 ReadableLayout::~ReadableLayout() = default;
@@ -273,7 +278,9 @@ void ReadableLayout::token(PrintToken token) {
       token.delimiter == Delimiter::None) {
     return;
   }
-  if (pending_) {
+  if (head_width_) {
+    hold_head(std::move(token));
+  } else if (pending_) {
     pend(std::move(token));
   } else {
     place(std::move(token));
@@ -281,11 +288,37 @@ void ReadableLayout::token(PrintToken token) {
 }
 
 void ReadableLayout::finish() {
+  if (head_width_) {
+    const std::size_t width = head_width_->width() + reserve_;
+    release_head(readable::max_width < column_ + width);
+  }
   if (pending_) decide(true);
   while (frames_.size() > 1) close_frame();
   Frame& top = frames_.back();
   if (top.comma_waiting) write(",");
   top.comma_waiting = false;
+}
+
+// A token of an assignment's right-hand side while it may still fit on
+// the next line.
+void ReadableLayout::hold_head(PrintToken token) {
+  head_width_->token(token);
+  head_.push_back(std::move(token));
+  const std::size_t next_line = line_indent_ + readable::indent_step;
+  if (head_width_->breaks() || next_line + head_width_->width() + reserve_ > readable::max_width) release_head(false);
+}
+
+// Lays the right-hand side out after its blanks, or on the next line.
+void ReadableLayout::release_head(bool next_line) {
+  head_width_.reset();
+  if (next_line) {
+    newline(line_indent_ + readable::indent_step);
+  } else {
+    column_ -= readable::width_of(*gap_);  // the placement's column is after the blanks
+    write(*gap_);
+  }
+  std::vector<PrintToken> held = std::move(head_);
+  for (PrintToken& held_token : held) token(std::move(held_token));
 }
 
 // A token of the open frame, when nothing is read ahead.

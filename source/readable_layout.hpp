@@ -35,6 +35,10 @@ struct Placement {
   std::size_t column = 0;   // the column its first character takes
   std::size_t indent = 0;   // the indentation of that line
   std::size_t reserve = 0;  // the width of what follows it on its last line
+  // The right-hand side of an assignment (`let x = `, `const X: T = `): it
+  // starts the next line, 4 columns deeper, when it fits there on one line
+  // and not here. The blanks after the `=` are then the layout's to write:
+  std::optional<std::string> gap = std::nullopt;
 };
 
 // What the spacing of a token depends on: the token before it.
@@ -87,6 +91,8 @@ class ReadableLayout {
   };
   struct Pending;
 
+  void hold_head(PrintToken token);
+  void release_head(bool next_line);
   void place(PrintToken token);
   void pend(PrintToken token);
   void start_pending(PrintToken open);
@@ -104,6 +110,11 @@ class ReadableLayout {
   bool indent_waiting_ = false;  // a line begun whose indentation is not yet written
   std::vector<Frame> frames_;
   std::unique_ptr<Pending> pending_;
+  // The right-hand side of an assignment, held until it is known whether it
+  // fits on one line, with the blanks before it.
+  std::optional<std::string> gap_;
+  std::vector<PrintToken> head_;
+  std::unique_ptr<FlatWriter> head_width_;
 };
 
 }  // namespace source

@@ -194,12 +194,24 @@ source::Placement placement_of(const source::SourceMap& map, source::ByteRange r
   const std::size_t stop = rest.find_first_of(",;");
   if (stop != std::string_view::npos) rest = rest.substr(0, stop + 1);
   while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
-  return {columns(text.substr(line_start, range.begin - line_start)) + 3 * tabs, indent, columns(rest)};
+  source::Placement placement{columns(text.substr(line_start, range.begin - line_start)) + 3 * tabs, indent,
+                              columns(rest)};
+  // After `=` (not `==`, `<=`, `+=` ...) the formatter may start the next line.
+  const std::string_view before = text.substr(line_start, range.begin - line_start);
+  const std::size_t last = before.find_last_not_of(" \t");
+  if (last != std::string_view::npos && before[last] == '=' &&
+      (last == 0 || std::string_view("=!<>+-*/%^&|").find(before[last - 1]) == std::string_view::npos)) {
+    placement.gap = std::string(before.substr(last + 1));
+  }
+  return placement;
 }
 
-Outcome write_expansion(source::TextSink& out, const Invocation& invocation, const source::SourceMap& map,
-                        Layout layout) {
+Outcome write_expansion(source::TextSink& out, std::string_view before, const Invocation& invocation,
+                        const source::SourceMap& map, Layout layout) {
   const source::Placement placement = placement_of(map, invocation.range);
+  // The blanks after an assignment's `=` are the readable layout's to write.
+  const std::size_t gap = layout == Layout::Readable && placement.gap ? placement.gap->size() : 0;
+  out.write(before.substr(0, before.size() - std::min(gap, before.size())));
   auto printer = [&] {
     if (layout == Layout::Compiler) return source::StreamPrinter(out);
     return source::StreamPrinter(out, placement);

@@ -66,11 +66,12 @@ enum class Layout {
   Readable,  // as the formatter would lay it out, spliced into the user's line
 };
 
-// Runs one invocation for the expanded text and writes what replaces it:
-// the expansion, an error's compile_error!, or a compile_error! for a panic,
-// each of which compiles (or fails to) as the invocation does.
-Outcome write_expansion(source::TextSink& out, const Invocation& invocation, const source::SourceMap& map,
-                        Layout layout);
+// Runs one invocation for the expanded text and writes the user's text
+// `before` it, then what replaces it: the expansion, an error's
+// compile_error!, or a compile_error! for a panic, each of which compiles
+// (or fails to) as the invocation does.
+Outcome write_expansion(source::TextSink& out, std::string_view before, const Invocation& invocation,
+                        const source::SourceMap& map, Layout layout);
 
 // Where the text of `range` stands on its line, for the readable layout.
 source::Placement placement_of(const source::SourceMap& map, source::ByteRange range);

@@ -206,10 +206,10 @@ void report_lexical(const source::LexResult& lexed, std::initializer_list<source
   }
 }
 
-// Runs one invocation as the mode asks, writing its JSON line or what
-// replaces it in the expanded text.
-Outcome run_invocation(const Invocation& invocation, const std::string& name, const source::SourceMap& map,
-                       const Options& options, source::TextSink& out) {
+// Runs one invocation as the mode asks, writing its JSON line, or the text
+// `before` it and what replaces it in the expanded text.
+Outcome run_invocation(const Invocation& invocation, std::string_view before, const std::string& name,
+                       const source::SourceMap& map, const Options& options, source::TextSink& out) {
   namespace tools = zendal_macros::tools;
   switch (options.mode) {
     case Mode::Check: {
@@ -219,7 +219,7 @@ Outcome run_invocation(const Invocation& invocation, const std::string& name, co
     case Mode::Json: return tools::write_json_line(std::cout, name, invocation, map);
     case Mode::Expand: break;
   }
-  return tools::write_expansion(out, invocation, map,
+  return tools::write_expansion(out, before, invocation, map,
                                 options.no_format ? tools::Layout::Compiler : tools::Layout::Readable);
 }
 
@@ -238,8 +238,8 @@ void process(const std::string& name, source::SourceMap& map, const Options& opt
       lexed.stream, map, zendal_macros::tools::file_context(name, options.configuration));
   std::uint32_t copied = 0;  // Expand mode: bytes of the text already written
   for (const Invocation& invocation : resolved.invocations) {
-    if (options.mode == Mode::Expand) out.write(map.text().substr(copied, invocation.range.begin - copied));
-    const Outcome outcome = run_invocation(invocation, name, map, options, out);
+    const std::string_view before = map.text().substr(copied, invocation.range.begin - copied);
+    const Outcome outcome = run_invocation(invocation, before, name, map, options, out);
     copied = invocation.range.end;
     if (outcome.kind == Outcome::Kind::Error) {
       Diagnostic diagnostic{outcome.text, {outcome.range, {}}, {}, {}};

@@ -60,12 +60,14 @@ TEST(Output, PlacementOfAnInvocation) {
     source::Placement expected;
   };
   const Case cases[] = {
-      {"a statement", "fn f() {\n    let d = date!(x);\n}", "date!(x)", {12, 4, 1}},
-      {"a comment after it is not counted", "    let d = date!(x); // the day\n", "date!(x)", {12, 4, 1}},
+      {"a statement", "fn f() {\n    let d = date!(x);\n}", "date!(x)", {12, 4, 1, " "}},
+      {"a comment after it is not counted", "    let d =  date!(x); // the day\n", "date!(x)", {13, 4, 1, "  "}},
       {"up to the first comma", "    f(date!(x), date!(y));\n", "date!(x)", {6, 4, 1}},
       {"what closes around it", "    f(g(date!(y)))\n", "date!(y)", {8, 4, 2}},
-      {"a tab takes 4 columns", "\tlet d = date!(x);\n", "date!(x)", {12, 4, 1}},
-      {"characters, not bytes", "    let é = date!(x);\n", "date!(x)", {12, 4, 1}},
+      {"a tab takes 4 columns", "\tconst D: Date=date!(x);\n", "date!(x)", {18, 4, 1, ""}},
+      {"characters, not bytes", "    let é = date!(x);\n", "date!(x)", {12, 4, 1, " "}},
+      {"a comparison is no assignment", "    x == date!(x)\n", "date!(x)", {9, 4, 0}},
+      {"nor is a compound one", "    x += date!(x);\n", "date!(x)", {9, 4, 1}},
       {"the first line", "date!(x)", "date!(x)", {0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -77,6 +79,7 @@ TEST(Output, PlacementOfAnInvocation) {
     EXPECT_EQ(placement.column, c.expected.column);
     EXPECT_EQ(placement.indent, c.expected.indent);
     EXPECT_EQ(placement.reserve, c.expected.reserve);
+    EXPECT_EQ(placement.gap, c.expected.gap);
   }
 }
 

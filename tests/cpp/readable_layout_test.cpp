@@ -169,6 +169,13 @@ TEST(ReadableLayout, WidthsDecideWhatBreaks) {
        {12, 4, 2}, "{\n        aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n    }"},
       {"a statement breaks its block", "{ a; }", in_let, "{\n        a;\n    }"},
       {"an empty block", "const {}", in_let, "const {}"},
+      // `let time = ` before it: on the next line when it fits there alone.
+      {"an assignment that fits", "const { unsafe { aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa } }", {15, 4, 1, " "},
+       " const { unsafe { aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa } }"},
+      {"an assignment that fits on the next line", "const { unsafe { aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa } }", {15, 4, 1, " "},
+       "\n        const { unsafe { aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa } }"},
+      {"an assignment too long for either", "const { unsafe { aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa } }", {15, 4, 1, " "},
+       " const {\n        unsafe { aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa }\n    }"},
       {"a list of several nesting items is one a line", "[S { 0: aaaaaaaaaaaaaaaaaaaa }, b]", in_let,
        "[\n        S {\n            0: aaaaaaaaaaaaaaaaaaaa,\n        },\n        b,\n    ]"},
   };
