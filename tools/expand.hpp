@@ -84,7 +84,7 @@ struct Outcome {
   // Error: its tokens resolve at the macro's own site (they always do), for
   // which the compiler adds a note naming the macro.
   bool originates_in_macro = false;
-  proc_macro::TokenStream expansion;  // the tokens the macro returned (see Keep)
+  proc_macro::TokenStream expansion;  // the tokens the macro returned (see run)
   std::optional<DescriptionDetail> detail = std::nullopt;  // Error of format_description!, inside the description
 };
 

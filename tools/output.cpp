@@ -207,13 +207,13 @@ source::Placement placement_of(const source::SourceMap& map, source::ByteRange r
 }
 
 Outcome write_expansion(source::TextSink& out, std::string_view before, const Invocation& invocation,
-                        const source::SourceMap& map, Layout layout) {
+                        const source::SourceMap& map, ExpansionLayout layout) {
   const source::Placement placement = placement_of(map, invocation.range);
   // The blanks after an assignment's `=` are the readable layout's to write.
-  const std::size_t gap = layout == Layout::Readable && placement.gap ? placement.gap->size() : 0;
+  const std::size_t gap = layout == ExpansionLayout::Readable && placement.gap ? placement.gap->size() : 0;
   out.write(before.substr(0, before.size() - std::min(gap, before.size())));
   auto printer = [&] {
-    if (layout == Layout::Compiler) return source::StreamPrinter(out);
+    if (layout == ExpansionLayout::Compiler) return source::StreamPrinter(out);
     return source::StreamPrinter(out, placement);
   };
   source::StreamPrinter expansion = printer();

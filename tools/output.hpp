@@ -61,7 +61,7 @@ Outcome write_json_line(std::ostream& out, std::string_view file, const Invocati
                         const source::SourceMap& map);
 
 // How an expansion is laid out in the expanded text.
-enum class Layout {
+enum class ExpansionLayout {
   Compiler,  // as the compiler prints tokens, today's layout (--no-format)
   Readable,  // as the formatter would lay it out, spliced into the user's line
 };
@@ -71,7 +71,7 @@ enum class Layout {
 // compile_error!, or a compile_error! for a panic, each of which compiles
 // (or fails to) as the invocation does.
 Outcome write_expansion(source::TextSink& out, std::string_view before, const Invocation& invocation,
-                        const source::SourceMap& map, Layout layout);
+                        const source::SourceMap& map, ExpansionLayout layout);
 
 // Where the text of `range` stands on its line, for the readable layout.
 source::Placement placement_of(const source::SourceMap& map, source::ByteRange range);

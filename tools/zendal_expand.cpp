@@ -220,7 +220,7 @@ Outcome run_invocation(const Invocation& invocation, std::string_view before, co
     case Mode::Expand: break;
   }
   return tools::write_expansion(out, before, invocation, map,
-                                options.no_format ? tools::Layout::Compiler : tools::Layout::Readable);
+                                options.no_format ? tools::ExpansionLayout::Compiler : tools::ExpansionLayout::Readable);
 }
 
 // Diagnoses one file; in the default mode writes its expanded text to `out`.
