@@ -256,7 +256,7 @@ struct ReadableLayout::Pending {
   std::size_t group_end = 0;  // the group's own tokens, once it is closed
   bool comma = false;         // a comma at its top level, maybe a trailing one
   bool several = false;       // an item after such a comma
-  bool first_nests = false;   // its first item holds a block or a struct literal
+  bool first_nests = false;   // its first item holds a block, a struct literal or a call
   std::size_t ending = 0;     // the width of the `,` or `;` after it
 };
 
@@ -348,6 +348,8 @@ void ReadableLayout::place(PrintToken token) {
   write(token.text);
   frame.last = readable::last_of(token);
   frame.last_broken = false;
+  if (token.kind == PrintToken::Kind::Ident && token.text == "as") frame.in_type = true;
+  if (readable::is_punct(token, ",") || readable::is_punct(token, ";")) frame.in_type = false;
   const bool ends_item = frame.shape == GroupShape::Block ? readable::is_punct(token, ";")
                                                           : readable::is_punct(token, ",");
   if (broken && ends_item) frame.item_open = false;
@@ -356,7 +358,7 @@ void ReadableLayout::place(PrintToken token) {
 void ReadableLayout::start_pending(PrintToken open) {
   pending_ = std::make_unique<Pending>();
   Pending& p = *pending_;
-  p.shape = readable::shape_after(frames_.back().last, open.delimiter);
+  p.shape = frames_.back().in_type ? GroupShape::Type : readable::shape_after(frames_.back().last, open.delimiter);
   p.room = readable::max_width > column_ ? readable::max_width - column_ : 0;
   p.depth = 1;
   p.writer = FlatWriter(nullptr, frames_.back().last);
@@ -375,7 +377,7 @@ void ReadableLayout::pend(PrintToken token) {
         p.comma = true;
       } else if (p.comma) {
         p.several = true;
-      } else if (token.kind == PrintToken::Kind::Open && token.delimiter == Delimiter::Brace) {
+      } else if (token.kind == PrintToken::Kind::Open && token.delimiter != Delimiter::Bracket) {
         p.first_nests = true;
       }
     }
@@ -396,8 +398,9 @@ void ReadableLayout::pend(PrintToken token) {
   }
   // Too wide already: a list of one nesting item reads on to learn that it is one.
   const bool undecided_single = p.group_end == 0 && readable::is_list(p.shape) && p.first_nests && !p.several;
-  const std::size_t limit = undecided_single ? std::max(p.room, readable::lookahead) : p.room;
-  if ((p.writer.breaks() && !undecided_single) || p.writer.width() > limit) decide(false);
+  const bool waits = undecided_single || p.shape == GroupShape::Type;
+  const std::size_t limit = waits ? std::max(p.room, readable::lookahead) : p.room;
+  if ((p.writer.breaks() && !waits) || p.writer.width() > limit) decide(false);
 }
 
 // Lays the group read ahead out, flat or broken, then hands what followed it
@@ -407,7 +410,7 @@ void ReadableLayout::decide(bool at_end) {
   const bool closed = p->group_end != 0;
   const std::size_t end = closed ? p->group_end : p->tokens.size();
   const std::size_t width = p->writer.width() + p->ending + (at_end ? reserve_ : 0);
-  if (closed && !p->writer.breaks() && width <= p->room) {
+  if (closed && (p->shape == GroupShape::Type || (!p->writer.breaks() && width <= p->room))) {
     StringSink text;
     FlatWriter writer(&text, frames_.back().last);
     for (std::size_t i = 0; i < end; ++i) writer.token(p->tokens[i]);

@@ -7,8 +7,9 @@
 // Otherwise it is broken: its items one a line, indented 4 columns deeper,
 // each with a trailing comma (not in a macro's arguments; a block's
 // statements one a line), except that a
-// list of one item that is itself a block or a struct literal (`f({`, `&[X {`)
-// keeps the item on the line of its delimiter and breaks the item instead. A
+// list of one item that is itself a block, a struct literal or a call
+// (`f({`, `&[X {`, `&[f(`) keeps the item on the line of its delimiter and
+// breaks the item instead. A
 // method called on a broken group starts a line of its own.
 //
 // Every decision looks ahead at most a few lines of text, so the layout keeps
@@ -55,6 +56,7 @@ enum class GroupShape : std::uint8_t {
   List,    // `(arguments)`, `[items]`
   Macro,   // `name!(arguments)`, which takes no trailing comma
   Inline,  // broken inside its only item: `f({ ... })`
+  Type,    // `[T]` after `as`: never broken, where a trailing comma would be an error
 };
 
 class FlatWriter;
@@ -82,6 +84,7 @@ class ReadableLayout {
     bool comma_waiting = false;  // Inline: a comma, dropped if the group closes next
     std::optional<LastToken> last = std::nullopt;
     bool last_broken = false;  // the last token closed a group that took several lines
+    bool in_type = false;      // after `as`, up to the next `,` or `;`
 
     static Frame make(GroupShape shape, proc_macro::Delimiter delimiter, std::size_t outer, std::size_t inner,
                       std::size_t first_line) {

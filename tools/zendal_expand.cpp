@@ -224,14 +224,15 @@ Outcome run_invocation(const Invocation& invocation, std::string_view before, co
 }
 
 // Diagnoses one file; in the default mode writes its expanded text to `out`.
-void process(const std::string& name, source::SourceMap& map, const Options& options,
+// Whether the file lexed without errors (rustfmt fails on one that did not).
+bool process(const std::string& name, source::SourceMap& map, const Options& options,
              const Terminal& terminal, Totals& totals, source::TextSink& out) {
   source::LexResult lexed = source::lex(map);
   report_lexical(lexed, {source::Stage::Lexing, source::Stage::Fatal}, map, terminal, totals);
   if (lexed.stopped()) {
     report_lexical(lexed, {source::Stage::Last}, map, terminal, totals);
     if (options.mode == Mode::Expand) out.write(map.text());
-    return;
+    return false;
   }
 
   const zendal_macros::tools::Resolved resolved = zendal_macros::tools::resolve_invocations(
@@ -254,6 +255,7 @@ void process(const std::string& name, source::SourceMap& map, const Options& opt
   if (options.mode == Mode::Expand) out.write(map.text().substr(copied));
   report_lexical(lexed, {source::Stage::AfterExpansion, source::Stage::Last}, map, terminal, totals);
   for (const std::string& note : resolved.notes) std::cerr << zendal_macros::tools::render_note(note, terminal.colour);
+  return lexed.errors.empty();
 }
 
 // rustfmt lays out the expanded text of files up to this size, whose
@@ -271,20 +273,25 @@ void formatter_note(const std::string& name, const std::string& why, Totals& tot
 }
 
 // One file of any mode; in the default mode, its expanded text through
-// rustfmt when it is on PATH and the file is not too long for it.
+// rustfmt when it is on PATH, the file lexes and is not too long for it.
 void process_file(const std::string& name, std::string text, const Options& options, const Terminal& terminal,
                   Totals& totals) {
   source::SourceMap map(name, std::move(text));
   zendal_macros::tools::StreamSink standard_output(std::cout);
   if (options.mode != Mode::Expand || options.no_format) {
-    return process(name, map, options, terminal, totals, standard_output);
+    process(name, map, options, terminal, totals, standard_output);
+    return;
   }
   if (map.text().size() > rustfmt_input_limit) {
     formatter_note(name, "the file is too long to hand to rustfmt (over 256 KiB)", totals);
-    return process(name, map, options, terminal, totals, standard_output);
+    process(name, map, options, terminal, totals, standard_output);
+    return;
   }
   zendal_macros::tools::CappedSink held(rustfmt_output_limit, standard_output);
-  process(name, map, options, terminal, totals, held);
+  if (!process(name, map, options, terminal, totals, held)) {
+    std::cout << held.text();  // nothing rustfmt could read
+    return;
+  }
   if (held.overflowed()) return formatter_note(name, "the expanded text is too long to hand to rustfmt (over 8 MiB)", totals);
   std::string why;
   const std::optional<std::string> formatted =

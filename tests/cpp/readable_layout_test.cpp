@@ -110,6 +110,14 @@ TEST(ReadableLayout, ExpansionsAsRustfmtLaysThemOut) {
        "            },\n"
        "        ] as &[BorrowedFormatItem]\n"
        "    }"},
+      // A call as the only item breaks inside; the slice type keeps no comma.
+      {"format_description", "\"a literal text of sixty characters, give or take a few, ok\"",
+       "const {\n"
+       "        use ::zendal::format_description::{modifier::*, *};\n"
+       "        &[BorrowedFormatItem::Literal(\n"
+       "            b\"a literal text of sixty characters, give or take a few, ok\",\n"
+       "        )] as &[BorrowedFormatItem]\n"
+       "    }"},
       // Generic arguments unspaced.
       {"format_description", "\"[ignore count:2]\"",
        "const {\n"
@@ -167,6 +175,7 @@ TEST(ReadableLayout, WidthsDecideWhatBreaks) {
        in_let, "{ aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa }"},
       {"what follows on the line counts", "{ aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa }",
        {12, 4, 2}, "{\n        aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n    }"},
+      {"a slice type never breaks", "x as &[T]", {95, 4, 0}, "x as &[T]"},
       {"a statement breaks its block", "{ a; }", in_let, "{\n        a;\n    }"},
       {"an empty block", "const {}", in_let, "const {}"},
       // `let time = ` before it: on the next line when it fits there alone.
