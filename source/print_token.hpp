@@ -7,10 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "proc_macro/span.hpp"
+#include "proc_macro/token_stream.hpp"
 
 namespace source {
 
@@ -43,5 +46,37 @@ struct PrintToken {
 // operator `op` (one or more characters) that it immediately follows:
 // `:` onto `:`, `=` onto `<<`, `.` onto `..`.
 bool glues(std::string_view op, char next);
+
+// `_` and the strict and reserved keywords of edition 2021, which the
+// layouts space as words that are no names (`if (x)`, not `f(x)`).
+bool is_reserved_word(std::string_view word);
+
+// Turns the model's trees into the printer's tokens as they come: groups as
+// Open, contents, Close (an invisible group's too); a negative literal as a
+// hidden-joint `-` and the literal; a Joint `'` before an identifier as a
+// lifetime; and punctuation glued into one operator while each character
+// is Joint and the next one forms an operator with it. An operator whose
+// last character is Joint waits for the next tree of its stream.
+class PrintTokenizer {
+ public:
+  explicit PrintTokenizer(std::vector<PrintToken>& out) : out_(out) {}
+
+  // A whole tree, a group with its contents.
+  void tree(const proc_macro::TokenTree& tree);
+  void open(proc_macro::Delimiter delimiter);
+  // Closes the innermost group; with none open, nothing.
+  void close();
+  // The end of the stream: an operator still waiting is complete, and the
+  // groups still open are closed.
+  void finish();
+
+ private:
+  void leaf(const proc_macro::TokenTree& tree);
+  void flush();
+
+  std::vector<PrintToken>& out_;
+  std::optional<PrintToken> waiting_;
+  std::vector<proc_macro::Delimiter> open_;  // the groups opened and not yet closed, innermost last
+};
 
 }  // namespace source

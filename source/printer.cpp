@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "proc_macro/tree_walk.hpp"
+#include "source/readable_layout.hpp"
 
 namespace source {
 
@@ -75,6 +75,8 @@ struct Op {
 // line of text.
 class PrettyPrinter {
  public:
+  explicit PrettyPrinter(TextSink& out) : out_(out) {}
+
   void begin(bool consistent, std::int32_t offset) {
     if (scan_.empty()) reset();
     scan_.push_back(enqueue({Op::Kind::Begin, consistent, 0, offset, {}}, -right_total_));
@@ -110,14 +112,13 @@ class PrettyPrinter {
   }
 
   // The end of the text closes everything still open.
-  std::string finish() && {
+  void finish() {
     while (!scan_.empty()) {
       Entry& entry = at(scan_.back());
       entry.size = entry.op.kind == Op::Kind::End ? 1 : entry.size + right_total_;
       scan_.pop_back();
     }
     print_known();
-    return std::move(out_);
   }
 
  private:
@@ -228,7 +229,7 @@ class PrettyPrinter {
       pending_ += op.blank;
       space_ -= op.blank;
     } else {
-      out_ += '\n';
+      out_.write("\n");
       pending_ = indent_ + op.offset;
       space_ = std::max(margin - pending_, min_space);
     }
@@ -236,9 +237,9 @@ class PrettyPrinter {
 
   // Indentation is written only when text follows, so lines never end in blanks.
   void print_text(std::string_view text) {
-    out_.append(static_cast<std::size_t>(std::max<std::int64_t>(pending_, 0)), ' ');
+    write_spaces(out_, static_cast<std::size_t>(std::max<std::int64_t>(pending_, 0)));
     pending_ = 0;
-    out_ += text;
+    out_.write(text);
     space_ -= static_cast<std::int64_t>(text.size());
   }
 
@@ -257,7 +258,7 @@ class PrettyPrinter {
     std::int64_t outer_indent;  // restored when the box ends
   };
   std::vector<Frame> frames_;
-  std::string out_;
+  TextSink& out_;
   std::int64_t space_ = margin;
   std::int64_t indent_ = 0;
   std::int64_t pending_ = 0;
@@ -265,18 +266,6 @@ class PrettyPrinter {
 
 // ---------------------------------------------------------------------------
 // Spacing rules.
-
-// `_` and the strict and reserved keywords of edition 2021.
-bool is_reserved_word(std::string_view word) {
-  static constexpr std::array<std::string_view, 51> words = {
-      "_",      "as",       "break",   "const",  "continue", "crate", "else",  "enum",    "extern",
-      "false",  "fn",       "for",     "if",     "impl",     "in",    "let",   "loop",    "match",
-      "mod",    "move",     "mut",     "pub",    "ref",      "return", "self", "Self",    "static",
-      "struct", "super",    "trait",   "true",   "type",     "unsafe", "use",  "where",   "while",
-      "async",  "await",    "dyn",     "abstract", "become", "box",   "do",    "final",   "macro",
-      "override", "priv",   "typeof",  "unsized", "virtual", "yield"};
-  return word == "try" || std::find(words.begin(), words.end(), word) != words.end();
-}
 
 // What the spacing rules need to know of a printed tree.
 struct TreeInfo {
@@ -349,7 +338,7 @@ std::string_view close_text(Delimiter delimiter) {
 // for the next token, which tells whether its group is empty.
 class TokenLayout {
  public:
-  TokenLayout() { printer_.begin(false, 0); }
+  explicit TokenLayout(TextSink& out) : printer_(out) { printer_.begin(false, 0); }
 
   void token(PrintToken token) {
     if (waiting_open_) {
@@ -365,11 +354,11 @@ class TokenLayout {
   }
 
   // Closes what an unbalanced sequence left open, so the boxes pair up.
-  std::string finish() && {
+  void finish() {
     if (waiting_open_) open(*waiting_open_, false);
     while (levels_.size() > 1) close(PrintSpacing::Alone);
     printer_.end();
-    return std::move(printer_).finish();
+    printer_.finish();
   }
 
  private:
@@ -458,122 +447,25 @@ class TokenLayout {
   std::optional<OpenToken> waiting_open_;
 };
 
-PrintSpacing print_spacing(Spacing spacing) {
-  return spacing == Spacing::Joint ? PrintSpacing::Joint : PrintSpacing::Alone;
-}
-
-// Turns the model's trees into the printer's tokens as they come: groups as
-// Open, contents, Close (an invisible group's too); a negative literal as a
-// hidden-joint `-` and the literal; a Joint `'` before an identifier as a
-// lifetime; and punctuation glued into one operator while each character
-// is Joint and the next one forms an operator with it. An operator whose
-// last character is Joint waits for the next tree of its stream.
-class PrintTokenizer {
- public:
-  explicit PrintTokenizer(std::vector<PrintToken>& out) : out_(out) {}
-
-  // A whole tree, a group with its contents.
-  void tree(const TokenTree& tree) {
-    proc_macro::TreeWalk walk(std::span(&tree, 1));
-    while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
-      if (step->end) {
-        close();
-      } else if (const Group* group = step->tree->as_group()) {
-        open(group->delimiter());
-        walk.enter();
-      } else {
-        leaf(*step->tree);
-      }
-    }
-  }
-
-  void open(Delimiter delimiter) {
-    flush();
-    out_.push_back({PrintToken::Kind::Open, {}, delimiter, PrintSpacing::Alone});
-    open_.push_back(delimiter);
-  }
-
-  // Closes the innermost group; with none open, nothing.
-  void close() {
-    if (open_.empty()) return;
-    flush();
-    out_.push_back({PrintToken::Kind::Close, {}, open_.back(), PrintSpacing::Alone});
-    open_.pop_back();
-  }
-
-  // The end of the stream: an operator still waiting is complete, and the
-  // groups still open are closed.
-  void finish() {
-    while (!open_.empty()) close();
-    flush();
-  }
-
- private:
-  void leaf(const TokenTree& tree) {
-    if (const Punct* punct = tree.as_punct()) {
-      if (waiting_) {
-        if (glues(waiting_->text, punct->as_char())) {
-          waiting_->text += punct->as_char();
-          if (punct->spacing() != Spacing::Joint) {
-            waiting_->spacing = PrintSpacing::Alone;
-            flush();
-          }
-          return;
-        }
-        flush();
-      }
-      PrintToken op{PrintToken::Kind::Punct, punct->to_string(), Delimiter::None, print_spacing(punct->spacing())};
-      if (punct->spacing() == Spacing::Joint) {
-        waiting_ = std::move(op);
-      } else {
-        out_.push_back(std::move(op));
-      }
-      return;
-    }
-    if (const Ident* ident = tree.as_ident()) {
-      if (waiting_ && waiting_->text == "'") {
-        waiting_->kind = PrintToken::Kind::Lifetime;
-        waiting_->text += ident->to_string();
-        waiting_->spacing = PrintSpacing::Alone;
-        out_.push_back(std::move(*waiting_));
-        waiting_.reset();
-        return;
-      }
-      flush();
-      out_.push_back({PrintToken::Kind::Ident, ident->to_string()});
-      return;
-    }
-    flush();
-    std::string_view text = tree.as_literal()->to_string();
-    if (text.starts_with('-')) {
-      out_.push_back({PrintToken::Kind::Punct, "-", Delimiter::None, PrintSpacing::JointHidden});
-      text.remove_prefix(1);
-    }
-    out_.push_back({PrintToken::Kind::Literal, std::string(text)});
-  }
-
-  void flush() {
-    if (!waiting_) return;
-    out_.push_back(std::move(*waiting_));
-    waiting_.reset();
-  }
-
-  std::vector<PrintToken>& out_;
-  std::optional<PrintToken> waiting_;
-  std::vector<Delimiter> open_;  // the groups opened and not yet closed, innermost last
-};
-
 }  // namespace printing
 
+void write_spaces(TextSink& out, std::size_t count) {
+  static constexpr std::string_view spaces = "                                                                ";
+  for (; count > spaces.size(); count -= spaces.size()) out.write(spaces);
+  out.write(spaces.substr(0, count));
+}
+
 std::string print_tokens(std::span<const PrintToken> tokens) {
-  printing::TokenLayout layout;
+  StringSink out;
+  printing::TokenLayout layout(out);
   for (const PrintToken& token : tokens) layout.token(token);
-  return std::move(layout).finish();
+  layout.finish();
+  return std::move(out.text);
 }
 
 std::vector<PrintToken> to_print_tokens(const TokenStream& stream) {
   std::vector<PrintToken> out;
-  printing::PrintTokenizer tokenizer(out);
+  PrintTokenizer tokenizer(out);
   for (const TokenTree& tree : stream) tokenizer.tree(tree);
   tokenizer.finish();
   return out;
@@ -581,12 +473,20 @@ std::vector<PrintToken> to_print_tokens(const TokenStream& stream) {
 
 // Model trees to tokens, tokens to the layout, as they come.
 struct StreamPrinter::State {
+  StringSink collected;  // the text, when no sink is given
   std::vector<PrintToken> tokens;  // made and not yet laid out
-  printing::PrintTokenizer tokenizer{tokens};
-  printing::TokenLayout layout;
+  PrintTokenizer tokenizer{tokens};
+  std::optional<printing::TokenLayout> compiler;
+  std::optional<ReadableLayout> readable;
 
   void drain() {
-    for (PrintToken& token : tokens) layout.token(std::move(token));
+    for (PrintToken& token : tokens) {
+      if (compiler) {
+        compiler->token(std::move(token));
+      } else {
+        readable->token(std::move(token));
+      }
+    }
     tokens.clear();
   }
   void tree(const TokenTree& tree) {
@@ -607,7 +507,14 @@ std::string print_group(const Group& group) {
   return std::move(printer).finish();
 }
 
-StreamPrinter::StreamPrinter() : state_(std::make_unique<State>()) {}
+StreamPrinter::StreamPrinter() : state_(std::make_unique<State>()) { state_->compiler.emplace(state_->collected); }
+
+StreamPrinter::StreamPrinter(TextSink& out) : state_(std::make_unique<State>()) { state_->compiler.emplace(out); }
+
+StreamPrinter::StreamPrinter(TextSink& out, const Placement& placement) : state_(std::make_unique<State>()) {
+  state_->readable.emplace(out, placement);
+}
+
 StreamPrinter::~StreamPrinter() = default;
 
 void StreamPrinter::push(TokenTree tree) { state_->tree(tree); }
@@ -625,7 +532,12 @@ void StreamPrinter::close() {
 std::string StreamPrinter::finish() && {
   state_->tokenizer.finish();
   state_->drain();
-  return std::move(state_->layout).finish();
+  if (state_->compiler) {
+    state_->compiler->finish();
+  } else {
+    state_->readable->finish();
+  }
+  return std::move(state_->collected.text);
 }
 
 std::string to_string(const TokenStream& stream) { return print_stream(stream); }

@@ -1,7 +1,10 @@
 // Text of token sequences laid out exactly as the compiler prints them
-// (spaces between tokens, breaks in long lines, doc comments).
+// (spaces between tokens, breaks in long lines, doc comments), or, for an
+// expansion spliced into a file, as the ecosystem's formatter lays such code
+// out (source/readable_layout.hpp).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <span>
 #include <string>
@@ -10,6 +13,8 @@
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "source/print_token.hpp"
+#include "source/readable_layout.hpp"
+#include "source/text_sink.hpp"
 
 namespace source {
 
@@ -31,17 +36,25 @@ std::string to_string(const proc_macro::TokenTree& tree);
 
 // Prints a stream handed over piece by piece exactly as print_stream prints
 // it whole. Only what the layout still has to decide is kept: the tokens
-// of about one line, and the groups open around them.
+// of about one line, and the groups open around them; the text decided is
+// written out at once.
 class StreamPrinter final : public proc_macro::TokenSink {
  public:
+  // The compiler's layout, the text collected for finish().
   StreamPrinter();
+  // The compiler's layout, written to `out`.
+  explicit StreamPrinter(TextSink& out);
+  // The readable layout, written to `out`, for text that starts where `placement` says.
+  StreamPrinter(TextSink& out, const Placement& placement);
   ~StreamPrinter();
 
   void push(proc_macro::TokenTree tree) override;
   void open(proc_macro::Delimiter delimiter) override;
   void close() override;
 
-  // The text; groups still open are closed. The printer is not used after.
+  // Ends the text (groups still open are closed) and returns it, when the
+  // printer collects it; empty when it writes to a sink. The printer is not
+  // used after.
   std::string finish() &&;
 
  private:

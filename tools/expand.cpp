@@ -349,25 +349,24 @@ TokenStream macro_input(const TokenStream& arguments, const source::SourceMap& m
   return input;
 }
 
-Outcome run(const Invocation& invocation, const source::SourceMap& map, Keep keep) {
+Outcome run(const Invocation& invocation, const source::SourceMap& map) {
+  proc_macro::TokenStreamBuilder out;
+  Outcome outcome = run(invocation, map, out);
+  if (outcome.kind == Outcome::Kind::Expansion) {
+    outcome.expansion = std::move(out).finish();
+    outcome.text = source::to_string(outcome.expansion);
+  }
+  return outcome;
+}
+
+Outcome run(const Invocation& invocation, const source::SourceMap& map, proc_macro::TokenSink& out) {
   // Both the macro and the description's re-run see the input as the bridge hands it over.
   const TokenStream input = macro_input(invocation.input, map);
   const MacroEntry* entry = find_macro(invocation.macro);
   if (entry == nullptr) return {Outcome::Kind::Panic, "no macro named `" + invocation.macro + "`", {}, false, {}};
   try {
-    Outcome expansion{Outcome::Kind::Expansion, {}, {}, false, {}};
-    std::optional<Error> error;
-    if (keep == Keep::Tokens) {
-      proc_macro::TokenStreamBuilder out;
-      error = entry->expand_into(input, out);
-      expansion.expansion = std::move(out).finish();
-      expansion.text = source::to_string(expansion.expansion);
-    } else {
-      source::StreamPrinter out;
-      error = entry->expand_into(input, out);
-      expansion.text = std::move(out).finish();
-    }
-    if (!error) return expansion;
+    const std::optional<Error> error = entry->expand_into(input, out);
+    if (!error) return {Outcome::Kind::Expansion, {}, {}, false, {}};
     std::optional<Outcome> outcome = as_compile_error(error->to_compile_error(), map, invocation.range);
     if (!outcome) unreachable("an error's compile_error! does not read back");
     if (invocation.macro == "format_description") outcome->detail = description_detail(input, map);

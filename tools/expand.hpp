@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "proc_macro/token_sink.hpp"
 #include "source/lexer.hpp"
 #include "source/source_map.hpp"
 #include "tools/cfg.hpp"
@@ -87,7 +88,7 @@ struct Outcome {
   // Error: its tokens resolve at the macro's own site (they always do), for
   // which the compiler adds a note naming the macro.
   bool originates_in_macro = false;
-  proc_macro::TokenStream expansion;  // the tokens the macro returned (see Keep)
+  proc_macro::TokenStream expansion;  // the tokens the macro returned (see run)
   std::optional<DescriptionDetail> detail = std::nullopt;  // Error of format_description!, inside the description
 };
 
@@ -96,15 +97,15 @@ struct Outcome {
 // only with that text, in messages).
 proc_macro::TokenStream macro_input(const proc_macro::TokenStream& arguments, const source::SourceMap& map);
 
-// What `run` keeps of an expansion besides its text.
-enum class Keep : std::uint8_t {
-  Tokens,  // the tokens too, in Outcome::expansion
-  Text,    // the text alone, printed as the expansion is made, so that a long
-           // one is never held whole (an error's tokens are kept either way)
-};
+// Expands one invocation, its input made by macro_input: an expansion's
+// tokens in Outcome::expansion, their text in Outcome::text.
+Outcome run(const Invocation& invocation, const source::SourceMap& map);
 
-// Expands one invocation, its input made by macro_input.
-Outcome run(const Invocation& invocation, const source::SourceMap& map, Keep keep = Keep::Tokens);
+// The same, but an expansion goes to `out` as the macro makes it, so that a
+// long one is never held whole: Outcome::text and Outcome::expansion stay
+// empty for it (an error's tokens are kept either way). The macro writes
+// nothing when it fails; a panic may come after part of an expansion.
+Outcome run(const Invocation& invocation, const source::SourceMap& map, proc_macro::TokenSink& out);
 
 // The word of `words` nearest to `written` (ASCII case aside), if one is
 // close, picked as the compiler picks the names it suggests: by edit

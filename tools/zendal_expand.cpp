@@ -43,6 +43,7 @@
 #include "tools/expand.hpp"
 #include "tools/json_diagnostic.hpp"
 #include "tools/names.hpp"
+#include "tools/output.hpp"
 
 
 namespace {
@@ -65,7 +66,10 @@ with -, reads standard input.
 
 Modes (one at most):
   (none)           Print the text with every invocation replaced by its
-                   expansion; it compiles as the input does.
+                   expansion; it compiles as the input does. The file is
+                   laid out by rustfmt when it is on PATH, the expansions
+                   alone by zendal-expand otherwise (and for files over
+                   256 KiB, or over 8 MiB expanded).
                      zendal-expand src/main.rs > expanded.rs
   --json           Print one JSON object per invocation, in source order:
                    {"file", "macro", "span": [start, end], "expansion"}, with
@@ -80,6 +84,8 @@ Options:
   --message-format <FMT>
                    human [default], or json: each diagnostic one line of the
                    compiler's JSON diagnostics on stdout (implies --check).
+  --no-format      Print expansions as the compiler prints tokens, without
+                   rustfmt.
   --cfg <SPEC>     Set a configuration option for #[cfg], as rustc's --cfg
                    does: NAME or NAME="VALUE"; repeatable. `test` is set by
                    the place of a file (tests/ and benches/ with it,
@@ -120,6 +126,7 @@ struct CrateRoot {
 struct Options {
   Mode mode = Mode::Expand;
   bool json_diagnostics = false;  // --message-format=json
+  bool no_format = false;  // --no-format: expansions in the compiler's layout
   ColourChoice colour = ColourChoice::Auto;
   std::vector<std::string> paths;
   std::vector<CrateRoot> crates;  // --crate
@@ -190,6 +197,7 @@ void add_detail(Diagnostic& diagnostic, const DescriptionDetail& detail, const s
 struct Totals {
   bool diagnostics = false;
   bool io_error = false;
+  bool formatter_noted = false;  // why rustfmt did not lay a file out has been said
   std::vector<std::string> codes;  // of the errors reported, for the compiler's closing note
 };
 
@@ -261,26 +269,53 @@ using Modules = std::vector<std::pair<zendal_macros::tools::ModuleDeclaration, s
 // before `up_to` and were not read yet.
 using ReachModules = std::function<void(const Modules& modules, std::uint32_t up_to)>;
 
-// Runs the macros over one file compiled as `context` says. The compiler
-// expands a module file's invocations where its `mod x;` stands among the
-// file's own: `reach` reads them there (after the text, in Expand mode).
-void process(const std::string& name, std::string text, const Options& options,
-             const zendal_macros::tools::FileContext& context, const Output& output, Totals& totals,
-             const ReachModules& reach) {
-  source::SourceMap map(name, std::move(text));
+// Runs one invocation as the mode asks, writing its JSON line, or the text
+// `before` it and what replaces it in the expanded text.
+Outcome run_invocation(const Invocation& invocation, std::string_view before, const std::string& name,
+                       const source::SourceMap& map, const Options& options, source::TextSink& out) {
+  namespace tools = zendal_macros::tools;
+  switch (options.mode) {
+    case Mode::Check: {
+      tools::DiscardTokens none;
+      return tools::run(invocation, map, none);
+    }
+    case Mode::Json: return tools::write_json_line(std::cout, name, invocation, map);
+    case Mode::Expand: break;
+  }
+  return tools::write_expansion(out, before, invocation, map,
+                                options.no_format ? tools::ExpansionLayout::Compiler : tools::ExpansionLayout::Readable);
+}
+
+// What a file's run leaves: whether it lexed without errors (rustfmt fails
+// on one that did not), and in the default mode its `mod x;` declarations,
+// whose files come after its text.
+struct FileRun {
+  bool lexed_cleanly = false;
+  Modules modules;
+};
+
+// Runs the macros over one file compiled as `context` says; in the default
+// mode writes its expanded text to `out`. The compiler expands a module
+// file's invocations where its `mod x;` stands among the file's own: `reach`
+// reads them there in the other modes.
+FileRun process(const std::string& name, source::SourceMap& map, const Options& options,
+                const zendal_macros::tools::FileContext& context, const Output& output, Totals& totals,
+                const ReachModules& reach, source::TextSink& out) {
   source::LexResult lexed = source::lex(map);
   report_lexical(lexed, {source::Stage::Lexing, source::Stage::Fatal}, map, output, totals);
   if (lexed.stopped()) {
     report_lexical(lexed, {source::Stage::Last}, map, output, totals);
-    if (options.mode == Mode::Expand) std::cout << map.text();
-    return;
+    if (options.mode == Mode::Expand) out.write(map.text());
+    return {};
   }
 
   zendal_macros::tools::Resolved resolved = zendal_macros::tools::resolve_invocations(lexed.stream, map, context);
   std::uint32_t copied = 0;  // Expand mode: bytes of the text already written
   for (const Invocation& invocation : resolved.invocations) {
     if (options.mode != Mode::Expand) reach(resolved.modules, invocation.range.begin);
-    const Outcome outcome = zendal_macros::tools::run(invocation, map, zendal_macros::tools::Keep::Text);
+    const std::string_view before = map.text().substr(copied, invocation.range.begin - copied);
+    const Outcome outcome = run_invocation(invocation, before, name, map, options, out);
+    copied = invocation.range.end;
     if (outcome.kind == Outcome::Kind::Error) {
       Diagnostic diagnostic{outcome.text, {outcome.range, {}}, {}, {}};
       if (outcome.detail) add_detail(diagnostic, *outcome.detail, map);
@@ -290,35 +325,60 @@ void process(const std::string& name, std::string text, const Options& options,
       report({"proc macro panicked: " + outcome.text, {invocation.range, {}}, {}, {}}, &invocation, map, output);
       totals.diagnostics = true;
     }
-
-    if (options.mode == Mode::Json) {
-      std::cout << "{\"file\": " << json_string(name) << ", \"macro\": " << json_string(invocation.macro)
-                << ", \"span\": [" << invocation.range.begin << ", " << invocation.range.end << "], ";
-      switch (outcome.kind) {
-        case Outcome::Kind::Expansion: std::cout << "\"expansion\": " << json_string(outcome.text); break;
-        case Outcome::Kind::Error:
-          std::cout << "\"error\": {\"message\": " << json_string(outcome.text) << ", \"span\": [" << outcome.range.begin
-                    << ", " << outcome.range.end << "]}";
-          break;
-        case Outcome::Kind::Panic: std::cout << "\"panic\": " << json_string(outcome.text); break;
-      }
-      std::cout << "}\n";
-    } else if (options.mode == Mode::Expand) {
-      std::cout << map.text().substr(copied, invocation.range.begin - copied);
-      // An error expands to its compile_error! invocation, which fails to
-      // compile just as the input does.
-      if (outcome.kind == Outcome::Kind::Panic) {
-        std::cout << "::core::compile_error!(\"proc macro panicked\")";
-      } else {
-        std::cout << (outcome.kind == Outcome::Kind::Expansion ? outcome.text : source::to_string(outcome.expansion));
-      }
-      copied = invocation.range.end;
-    }
   }
-  if (options.mode == Mode::Expand) std::cout << map.text().substr(copied);
-  reach(resolved.modules, UINT32_MAX);
+  if (options.mode == Mode::Expand) out.write(map.text().substr(copied));
+  if (options.mode != Mode::Expand) reach(resolved.modules, UINT32_MAX);
   report_lexical(lexed, {source::Stage::AfterExpansion, source::Stage::Last}, map, output, totals);
   for (const std::string& note : resolved.notes) report_note(note, output);
+  FileRun run{lexed.errors.empty(), {}};
+  if (options.mode == Mode::Expand) run.modules = std::move(resolved.modules);
+  return run;
+}
+
+// rustfmt lays out the expanded text of files up to this size, whose
+// expanded text is at most the second; above, and when it fails, the
+// built-in layout stands, so that memory stays bounded by the input.
+constexpr std::size_t rustfmt_input_limit = std::size_t{256} << 10;
+constexpr std::size_t rustfmt_output_limit = std::size_t{8} << 20;
+
+// Says once in a run why rustfmt did not lay a file out.
+void formatter_note(const std::string& name, const std::string& why, Totals& totals) {
+  if (totals.formatter_noted) return;
+  totals.formatter_noted = true;
+  std::cerr << "zendal-expand: note: " << why << " for " << name
+            << "; its expansions are laid out by zendal-expand's own printer\n";
+}
+
+// One file of any mode; in the default mode, its expanded text through
+// rustfmt when it is on PATH, the file lexes and is not too long for it.
+// Returns the module declarations whose files follow its text.
+Modules process_file(const std::string& name, std::string text, const Options& options,
+                     const zendal_macros::tools::FileContext& context, const Output& output, Totals& totals,
+                     const ReachModules& reach) {
+  source::SourceMap map(name, std::move(text));
+  zendal_macros::tools::StreamSink standard_output(std::cout);
+  const auto run_to = [&](source::TextSink& out) { return process(name, map, options, context, output, totals, reach, out); };
+  if (options.mode != Mode::Expand || options.no_format) return run_to(standard_output).modules;
+  if (map.text().size() > rustfmt_input_limit) {
+    formatter_note(name, "the file is too long to hand to rustfmt (over 256 KiB)", totals);
+    return run_to(standard_output).modules;
+  }
+  zendal_macros::tools::CappedSink held(rustfmt_output_limit, standard_output);
+  FileRun run = run_to(held);
+  if (!run.lexed_cleanly) {
+    std::cout << held.text();  // nothing rustfmt could read
+    return std::move(run.modules);
+  }
+  if (held.overflowed()) {
+    formatter_note(name, "the expanded text is too long to hand to rustfmt (over 8 MiB)", totals);
+    return std::move(run.modules);
+  }
+  std::string why;
+  const std::optional<std::string> formatted =
+      zendal_macros::tools::run_rustfmt(held.text(), zendal_macros::tools::crate_edition(name), why);
+  std::cout << (formatted ? *formatted : held.text());
+  if (!formatted && !why.empty()) formatter_note(name, why, totals);
+  return std::move(run.modules);
 }
 
 // The text of `path`, or why it cannot be read.
@@ -478,6 +538,8 @@ std::optional<int> apply_option(const std::vector<std::string>& arguments, std::
     error = options.json_diagnostics && argument == "--json"
                 ? "the argument '--json' cannot be used with '--message-format <FMT>'"
                 : set_mode(options, argument == "--json" ? Mode::Json : Mode::Check, argument, mode_flag);
+  } else if (argument == "--no-format") {
+    options.no_format = true;
   } else {
     const auto named = [&](const ValueOption& option) {
       return argument == option.name || argument.starts_with(std::string(option.name) + "=");
@@ -589,8 +651,9 @@ class Reader {
         if (std::optional<Pending> child = module_file(*file.module, declaration, configurations)) read(*child);
       }
     };
-    process(file.path == "-" ? "<stdin>" : file.path, std::move(*text), options_, file.context, output_, totals_,
-            reach);
+    const Modules after = process_file(file.path == "-" ? "<stdin>" : file.path, std::move(*text), options_,
+                                       file.context, output_, totals_, reach);
+    reach(after, UINT32_MAX);
   }
 
  private:

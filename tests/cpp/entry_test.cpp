@@ -75,16 +75,22 @@ TEST(Entry, RunPrintsTheSameTextWhetherItKeepsTheTokensOrNot) {
   const auto invocations = tools::find_invocations(lexed.stream, map);
   ASSERT_EQ(invocations.size(), 6u);
   for (const tools::Invocation& invocation : invocations) {
-    const Outcome tokens = tools::run(invocation, map, tools::Keep::Tokens);
-    const Outcome text = tools::run(invocation, map, tools::Keep::Text);
+    const Outcome tokens = tools::run(invocation, map);
+    source::StringSink streamed;
+    source::StreamPrinter printer(streamed);
+    const Outcome text = tools::run(invocation, map, printer);
+    if (text.kind == Outcome::Kind::Expansion) std::move(printer).finish();
     SCOPED_TRACE(tokens.text);
     EXPECT_EQ(text.kind, tokens.kind);
-    EXPECT_EQ(text.text, tokens.text);
     EXPECT_EQ(text.range, tokens.range);
     if (tokens.kind == Outcome::Kind::Expansion) {
       EXPECT_EQ(tokens.text, source::to_string(tokens.expansion));
+      EXPECT_EQ(streamed.text, tokens.text);
+      EXPECT_TRUE(text.text.empty());
       EXPECT_TRUE(text.expansion.empty());
     } else {
+      EXPECT_EQ(text.text, tokens.text);
+      EXPECT_TRUE(streamed.text.empty()) << "a failing macro writes nothing";
       EXPECT_EQ(source::to_string(text.expansion), source::to_string(tokens.expansion));
     }
   }

@@ -111,7 +111,9 @@ fn main() {
 "#;
     let original = support::scratch_crate("expand_names_original", source);
     let expected = support::run(&original, "expand_names_original");
-    let output = check(&tool, &original, &["src/main.rs"]);
+    // In the compiler's layout: rustfmt, when on PATH, would lay out the
+    // invocations left as written too (`date!(2023 - 02 - 29)`).
+    let output = check(&tool, &original, &["--no-format", "src/main.rs"]);
     assert!(output.status.success(), "{}", String::from_utf8_lossy(&output.stderr));
     let expanded_source = String::from_utf8(output.stdout).expect("UTF-8");
     for kept in ["time!(40 + 2)", "date!(2023-02-29)"] {

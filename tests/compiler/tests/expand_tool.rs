@@ -56,7 +56,10 @@ fn expanded_text_compiles_to_the_same_program() {
         unexpanded.iter().all(|call| !expanded_source.contains(call)),
         "every invocation outside the template is expanded:\n{expanded_source}"
     );
-    assert!(expanded_source.contains("date!($year-01-01)"), "the template is left as written");
+    // In the compiler's layout, which rustfmt on PATH does not reformat.
+    let output = Command::new(&tool).arg("--no-format").arg(original.join("src/main.rs")).output().expect("zendal-expand runs");
+    let as_written = String::from_utf8(output.stdout).expect("UTF-8");
+    assert!(as_written.contains("date!($year-01-01)"), "the template is left as written:\n{as_written}");
     let expanded = support::scratch_crate("expand_expanded", &expanded_source);
     assert_eq!(support::run(&expanded, "expand_expanded"), expected);
     let _ = std::fs::remove_dir_all(original);

@@ -94,7 +94,7 @@ fn invocations_after_lexical_errors_are_expanded() {
         String::from_utf8(output.stdout).expect("UTF-8")
     };
     assert_eq!(run(&["--json", "goes_on.rs"]).lines().count(), 13);
-    let expanded = run(&["goes_on.rs"]);
+    let expanded = run(&["--no-format", "goes_on.rs"]);
     assert!(!expanded.contains("date!(2024-366)"), "{expanded}");
     assert!(expanded.contains("__from_ordinal_date_unchecked(2024, 366,)"), "{expanded}");
     assert!(expanded.contains("let _ = \"\\[\";"), "the text around invocations is kept");
