@@ -126,4 +126,24 @@ bool glues(std::string_view op, char next) {
   return std::find(operators.begin(), operators.end(), candidate) != operators.end();
 }
 
+std::string_view open_text(proc_macro::Delimiter delimiter) {
+  switch (delimiter) {
+    case proc_macro::Delimiter::Parenthesis: return "(";
+    case proc_macro::Delimiter::Bracket: return "[";
+    case proc_macro::Delimiter::Brace: return "{";
+    case proc_macro::Delimiter::None: break;
+  }
+  return "";
+}
+
+std::string_view close_text(proc_macro::Delimiter delimiter) {
+  switch (delimiter) {
+    case proc_macro::Delimiter::Parenthesis: return ")";
+    case proc_macro::Delimiter::Bracket: return "]";
+    case proc_macro::Delimiter::Brace: return "}";
+    case proc_macro::Delimiter::None: break;
+  }
+  return "";
+}
+
 }  // namespace source

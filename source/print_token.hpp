@@ -51,6 +51,11 @@ bool glues(std::string_view op, char next);
 // layouts space as words that are no names (`if (x)`, not `f(x)`).
 bool is_reserved_word(std::string_view word);
 
+// The text of a group's delimiters: `(` and `)`, `[` and `]`, `{` and `}`;
+// nothing for an invisible group.
+std::string_view open_text(proc_macro::Delimiter delimiter);
+std::string_view close_text(proc_macro::Delimiter delimiter);
+
 // Turns the model's trees into the printer's tokens as they come: groups as
 // Open, contents, Close (an invisible group's too); a negative literal as a
 // hidden-joint `-` and the literal; a Joint `'` before an identifier as a

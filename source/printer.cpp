@@ -312,26 +312,6 @@ bool space_between(const TreeInfo& prev, const TreeInfo& next) {
 
 constexpr std::int32_t brace_indent = 4;
 
-std::string_view open_text(Delimiter delimiter) {
-  switch (delimiter) {
-    case Delimiter::Parenthesis: return "(";
-    case Delimiter::Bracket: return "[";
-    case Delimiter::Brace: return "{";
-    case Delimiter::None: break;
-  }
-  return "";
-}
-
-std::string_view close_text(Delimiter delimiter) {
-  switch (delimiter) {
-    case Delimiter::Parenthesis: return ")";
-    case Delimiter::Bracket: return "]";
-    case Delimiter::Brace: return "}";
-    case Delimiter::None: break;
-  }
-  return "";
-}
-
 // Lays out a balanced token sequence one token at a time: the open streams
 // (the outermost first), each with the tree printed last in it, decide the
 // separators, and the boxes open and close with the groups. An Open waits

@@ -18,26 +18,6 @@ constexpr std::size_t max_indent = 64;
 // a list of one item (which breaks inline) or of several.
 constexpr std::size_t lookahead = 1000;
 
-std::string_view open_text(Delimiter delimiter) {
-  switch (delimiter) {
-    case Delimiter::Parenthesis: return "(";
-    case Delimiter::Bracket: return "[";
-    case Delimiter::Brace: return "{";
-    case Delimiter::None: break;
-  }
-  return "";
-}
-
-std::string_view close_text(Delimiter delimiter) {
-  switch (delimiter) {
-    case Delimiter::Parenthesis: return ")";
-    case Delimiter::Bracket: return "]";
-    case Delimiter::Brace: return "}";
-    case Delimiter::None: break;
-  }
-  return "";
-}
-
 bool is_punct(const PrintToken& token, std::string_view text) {
   return token.kind == PrintToken::Kind::Punct && token.text == text;
 }
@@ -172,7 +152,7 @@ class FlatWriter {
 
   void open(const PrintToken& token) {
     const GroupShape shape = readable::shape_after(levels_.back().last, token.delimiter);
-    put(readable::open_text(token.delimiter));
+    put(open_text(token.delimiter));
     Level& level = levels_.emplace_back();
     level.shape = shape;
     level.start = width_;
@@ -193,7 +173,7 @@ class FlatWriter {
     const std::size_t contents = width_ - level.start - (spaced ? 1 : 0);
     if (contents > readable::width_limit(level.shape, level.several)) breaks_ = true;
     if (spaced) put(" ");
-    emit(readable::close_text(level.delimiter), {PrintToken::Kind::Close, {}});
+    emit(close_text(level.delimiter), {PrintToken::Kind::Close, {}});
   }
 
   // `{b::*, *}`: the items of a list of imports, globs last, as the formatter sorts them.
@@ -431,7 +411,7 @@ void ReadableLayout::decide(bool at_end) {
 }
 
 void ReadableLayout::open_broken(GroupShape shape, Delimiter delimiter) {
-  write(readable::open_text(delimiter));
+  write(open_text(delimiter));
   const std::size_t inner = line_indent_ + readable::indent_step <= readable::max_indent
                                 ? line_indent_ + readable::indent_step
                                 : std::max(line_indent_, readable::max_indent);
@@ -443,11 +423,11 @@ void ReadableLayout::close_frame() {
   const Frame frame = std::move(frames_.back());
   frames_.pop_back();
   if (frame.shape == GroupShape::Inline) {
-    write(readable::close_text(frame.delimiter));
+    write(close_text(frame.delimiter));
   } else {
     if (frame.item_open && frame.shape != GroupShape::Block && frame.shape != GroupShape::Macro) write(",");
     newline(frame.outer);
-    write(readable::close_text(frame.delimiter));
+    write(close_text(frame.delimiter));
   }
   Frame& outer = frames_.back();
   outer.last = LastToken{PrintToken::Kind::Close, {}};
