@@ -544,19 +544,49 @@ pub(crate) struct Library {
 
 impl Library {
     /// The library of the units that the lists at `unit_lists` (relative to
-    /// `root`) name, with the lists themselves among its inputs. A list that
-    /// cannot be read ends the build.
+    /// `root`) name, each list's pieces grouped for cargo's job limit
+    /// (`NUM_JOBS`, see [`group_units`]), with the lists themselves among its
+    /// inputs. A list that cannot be read ends the build.
     pub(crate) fn from_lists(name: &str, root: PathBuf, unit_lists: &[&str], inputs: &[&str]) -> Library {
+        let vars = |name: &str| std::env::var(name).ok();
+        let jobs = jobs(&Env::new(&vars));
         let mut units = Vec::new();
         let mut watched: Vec<PathBuf> = inputs.iter().map(PathBuf::from).collect();
         let sources_in = |folder: &str| sources_in(&root, folder);
         for list in unit_lists {
             let text = std::fs::read_to_string(root.join(list)).unwrap_or_else(|e| fail(&format!("cannot read {list}: {e}")));
-            units.extend(read_units(&text, &sources_in).unwrap_or_else(|e| fail(&format!("{list}: {e}"))));
+            let pieces = read_units(&text, &sources_in).unwrap_or_else(|e| fail(&format!("{list}: {e}")));
+            units.extend(group_units(pieces, jobs));
             watched.push(PathBuf::from(list));
         }
         Library { name: name.to_string(), root, units, inputs: watched }
     }
+}
+
+/// Groups `pieces` (a list's units, in order) into units of consecutive
+/// pieces for a build that runs at most `jobs` compilers at once: as few
+/// units as keep the largest one as small as `jobs` units can, so that
+/// every unit compiles at once and none pays the headers for nothing (eight
+/// pieces on six jobs make four units of two, not two of one beside four of
+/// two). The grouping depends on the list and `jobs` alone, so the same
+/// build elsewhere compiles the same units and a compiler cache hits; a
+/// unit of several pieces is named for its first and last.
+pub(crate) fn group_units(pieces: Vec<Unit>, jobs: usize) -> Vec<Unit> {
+    let per_unit = pieces.len().div_ceil(jobs.max(1)).max(1);
+    let mut units: Vec<Unit> = Vec::new();
+    let mut pieces = pieces.into_iter();
+    while let Some(mut unit) = pieces.next() {
+        let mut last = None;
+        for piece in pieces.by_ref().take(per_unit - 1) {
+            unit.sources.extend(piece.sources);
+            last = Some(piece.name);
+        }
+        if let Some(last) = last {
+            unit.name = format!("{}-{last}", unit.name);
+        }
+        units.push(unit);
+    }
+    units
 }
 
 /// Reads unity units from `manifest`: a `[name]` line starts a unit, every
