@@ -94,6 +94,20 @@ fn words(text: &str) -> Vec<String> {
     text.split_whitespace().map(String::from).collect()
 }
 
+/// `parts` with `separator` between them: what `[String]::join` gives, in
+/// less of the build script's compile time (the standard one is generic
+/// over separators of every length).
+fn joined(parts: &[String], separator: &str) -> String {
+    let mut text = String::new();
+    for (i, part) in parts.iter().enumerate() {
+        if i > 0 {
+            text.push_str(separator);
+        }
+        text.push_str(part);
+    }
+    text
+}
+
 /// What the target asks of the build, read from cargo's variables.
 #[derive(Debug, Clone, PartialEq, Eq)]
 pub(crate) struct Target {
@@ -613,9 +627,11 @@ pub(crate) fn read_units(
     if let Some(empty) = units.last().filter(|unit| unit.sources.is_empty()) {
         return Err(format!("[{}] names no source", empty.name));
     }
-    let mut seen = std::collections::BTreeSet::new();
-    for source in units.iter().flat_map(|unit| &unit.sources) {
-        if !seen.insert(source) {
+    // A few dozen sources: comparing each with those before it compiles to
+    // less of the build script than a set would.
+    let sources: Vec<&PathBuf> = units.iter().flat_map(|unit| &unit.sources).collect();
+    for (i, source) in sources.iter().enumerate() {
+        if sources[..i].contains(source) {
             return Err(format!("{} is in two units", source.display()));
         }
     }
@@ -730,7 +746,7 @@ fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Optio
     let probe = out_dir.join("zendal_probe.cpp");
     write_if_changed(&probe, PROBE_SOURCE);
     let line = cxx.command_line(&probe_args(Dialect::of(cxx), &probe));
-    let from = format!("from {var}=\"{}\"", cxx.command_line(&[]).join(" "));
+    let from = format!("from {var}=\"{}\"", joined(&cxx.command_line(&[]), " "));
     let install = "install a C++20 compiler (on Debian or Ubuntu `apt install g++`, on macOS `xcode-select --install`, \
                    on Windows Visual Studio's C++ build tools) or set CXX to one";
     let output = match runner.output(&line) {
@@ -855,7 +871,7 @@ fn run_all(runner: &Runner, commands: &[Vec<String>], slots: Slots) {
     }
     let failures = failures.into_inner().unwrap();
     if !failures.is_empty() {
-        fail(&failures.join("\n"));
+        fail(&joined(&failures, "\n"));
     }
 }
 
@@ -880,7 +896,7 @@ impl Runner {
         let output = self.output(line).map_err(|e| format!("cannot run `{}`: {e}", line[0]))?;
         let text = String::from_utf8_lossy(&output.stderr).into_owned() + &String::from_utf8_lossy(&output.stdout);
         if !output.status.success() {
-            return Err(format!("`{}` failed ({}):\n{text}", line.join(" "), output.status));
+            return Err(format!("`{}` failed ({}):\n{text}", joined(line, " "), output.status));
         }
         // cl prints the name of each file it compiles; that is not a warning.
         for diagnostic in text.lines().filter(|l| !l.trim().is_empty() && !l.trim().ends_with(".cpp")) {
