@@ -46,17 +46,21 @@ median() { # VALUES...
 
 # timed DIR LOG CARGO-ARGS...: `cargo CARGO-ARGS` in DIR on the core set,
 # output to LOG; prints its wall and CPU (user + sys) seconds, or fails with
-# the log.
+# the log. A build that fails is run once more (on a busy machine cargo's
+# first rustc probe has failed now and then), and the failure is noted.
 timed() {
-    local dir=$1 log=$2 times
+    local dir=$1 log=$2 times attempt
     shift 2
     times=$log.times
-    if ! { TIMEFORMAT='%R %U %S'; time (cd "$dir" && taskset -c "$cores" cargo "$@" >"$log" 2>&1); } 2>"$times"; then
-        echo "cargo $* in $dir failed:" >&2
+    for attempt in 1 2; do
+        if { TIMEFORMAT='%R %U %S'; time (cd "$dir" && taskset -c "$cores" cargo "$@" >"$log" 2>&1); } 2>"$times"; then
+            awk '{ printf "%.2f %.2f\n", $1, $2 + $3 }' "$times"
+            return
+        fi
+        echo "cargo $* in $dir failed (attempt $attempt):" >&2
         cat "$log" >&2
-        exit 1
-    fi
-    awk '{ printf "%.2f %.2f\n", $1, $2 + $3 }' "$times"
+    done
+    exit 1
 }
 
 # --- the syn peer: Debian's packaged crates ----------------------------------
