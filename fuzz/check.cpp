@@ -254,7 +254,7 @@ std::vector<FlatToken> flatten(const TokenStream& stream) {
 std::optional<TokenStream> lex_text(std::string_view text) {
   source::SourceMap map("text.rs", std::string(text));
   source::LexResult lexed = source::lex(map);
-  if (lexed.error) return std::nullopt;
+  if (!lexed.errors.empty()) return std::nullopt;
   return std::move(lexed.stream);
 }
 
@@ -262,7 +262,7 @@ void check_reads_back(const TokenStream& expansion) {
   const std::string text = source::to_string(expansion);
   source::SourceMap map("expansion.rs", text);
   const source::LexResult lexed = source::lex(map);
-  if (lexed.error) fail("printed expansion does not lex: " + lexed.error->message, text);
+  if (!lexed.errors.empty()) fail("printed expansion does not lex: " + lexed.errors.front().diagnostic.message, text);
   if (flatten(lexed.stream) != flatten(expansion)) fail("printed expansion lexes to other tokens", text);
 }
 

@@ -25,7 +25,7 @@ bool within(source::ByteRange inner, source::ByteRange outer) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   source::SourceMap map("fuzz.rs", std::string(reinterpret_cast<const char*>(data), size));
   source::LexResult lexed = source::lex(map);
-  if (lexed.error) return 0;
+  if (lexed.stopped()) return 0;  // as the compiler, run the macros after errors it goes on from
   for (const auto& invocation : zendal_macros::tools::find_invocations(lexed.stream, map)) {
     const Outcome outcome = zendal_macros::tools::run(invocation, map);
     if (outcome.kind == Outcome::Kind::Panic) zendal_fuzz::fail("panic: " + outcome.text);

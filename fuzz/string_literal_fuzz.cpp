@@ -321,20 +321,22 @@ std::string normalized(std::string_view text) {
 std::optional<proc_macro::Literal> lexed_literal(const std::string& text) {
   source::SourceMap map("literal.rs", text);
   const source::LexResult lexed = source::lex(map);
-  if (lexed.error || lexed.stream.size() != 1 || lexed.stream.trees()[0].as_literal() == nullptr) return std::nullopt;
+  if (!lexed.errors.empty() || lexed.stream.size() != 1 || lexed.stream.trees()[0].as_literal() == nullptr) return std::nullopt;
   return *lexed.stream.trees()[0].as_literal();
 }
 
 bool lexes_with_error(const std::string& text) {
   source::SourceMap map("literal.rs", text);
-  return source::lex(map).error.has_value();
+  return !source::lex(map).errors.empty();
 }
 
 // A literal written from a value, as it was meant: one literal, that value.
 void check_valid(const Writer& writer, Form form, const std::string& text) {
   source::SourceMap map("literal.rs", text);
   const source::LexResult lexed = source::lex(map);
-  if (lexed.error) zendal_fuzz::fail("the written literal does not lex: " + lexed.error->message, text);
+  if (!lexed.errors.empty()) {
+    zendal_fuzz::fail("the written literal does not lex: " + lexed.errors.front().diagnostic.message, text);
+  }
   if (lexed.stream.size() != 1 || lexed.stream.trees()[0].as_literal() == nullptr) {
     zendal_fuzz::fail("the written literal lexes as more than one literal", text);
   }
@@ -372,6 +374,10 @@ void check_invalid(const Writer& writer, const std::string& text) {
 void check_raw_text(std::span<const std::uint8_t> data) {
   const std::string text = normalized({reinterpret_cast<const char*>(data.data()), data.size()});
   if (proc_macro::utf8::first_invalid(text)) return;
+  // A CR before CR LF is left as CR LF by the compiler's one pass, and
+  // reported; the source lexer, given that text again, would read a line
+  // break there, which no source file can make it read. Not compared.
+  if (text.find("\r\n") != std::string::npos) return;
   const std::optional<proc_macro::Literal> lexed = lexed_literal(text);
   if (one_string_literal(text)) {
     auto decoded =

@@ -1,16 +1,22 @@
 // The source lexer in three layers:
 //   Scanner      one compiler token at a time, trivia included, with every
-//                check the compiler's lexer makes (literals, escapes, prefixes);
+//                check the compiler's lexer makes (literals, escapes, prefixes),
+//                each error reported as the compiler reports it and the token
+//                it still makes (the messages are in lex_errors);
 //   TokenReader  trivia dropped, punctuation glued into operators, spacing;
-//   lex          the proc_macro model, with groups built on an explicit stack;
+//   lex          the proc_macro model, with groups built on an explicit stack,
+//                and delimiters that do not match recovered as the compiler does;
 //   lex_print_tokens  the printer's tokens of a group's inside.
 #include "source/lexer.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "proc_macro/utf8.hpp"
+#include "source/lex_errors.hpp"
 #include "source/unicode_tables.hpp"
 
 namespace source {
@@ -26,6 +32,7 @@ using proc_macro::Literal;
 using proc_macro::Span;
 using proc_macro::Delimiter;
 using proc_macro::Spacing;
+using lex_errors::Mode;
 
 
 // Named, so that nothing here meets another file's helpers when several
@@ -75,28 +82,6 @@ bool is_punct_char(char32_t c) {
   return c < 0x80 && puncts.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-void append_unicode_escape(std::string& out, char32_t c) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += "\\u{";
-  int shift = 20;
-  while (shift > 0 && ((c >> shift) & 0xF) == 0) shift -= 4;
-  for (; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xF];
-  out += '}';
-}
-
-// A character as the compiler's messages show it: printable ASCII as itself,
-// anything else as `char::escape_default` writes it.
-std::string escaped_char(char32_t c) {
-  if (c == eof) c = 0;  // the compiler's lexer reads the end of input as NUL
-  if (c >= 0x20 && c <= 0x7E) return std::string(1, static_cast<char>(c));
-  if (c == '\t') return "\\t";
-  if (c == '\r') return "\\r";
-  if (c == '\n') return "\\n";
-  std::string out;
-  append_unicode_escape(out, c);
-  return out;
-}
-
 // The text of a token as the compiler sees it: its source lines end in LF.
 // (Identifiers and lifetimes are also put in NFC, as the compiler keeps them.)
 std::string normalized(std::string_view text) {
@@ -114,17 +99,17 @@ std::string normalized(std::string_view text) {
 // Scanner
 
 enum class TokenKind : std::uint8_t {
-  Whitespace,
-  Comment,   // not a doc comment
+  Whitespace,  // and characters that start no token, which the compiler skips
+  Comment,     // not a doc comment
   LineDoc,
   BlockDoc,
   Ident,
   Lifetime,
   Literal,
-  Punct,     // one character
+  Punct,       // one character
   Open,
   Close,
-  Error,
+  Error,       // an error the compiler stops at
   End,
 };
 
@@ -133,19 +118,45 @@ struct RawToken {
   ByteRange range;
   bool inner = false;  // an inner doc comment (`//!`, `/*!`)
   Delimiter delimiter = Delimiter::None;
+  std::uint32_t text_end = 0;  // a literal's text ends here: a `_` suffix is no part of it
 };
 
 // The quoted literal forms, for the checks of their contents.
 enum class Quote : std::uint8_t { Char, Byte, Str, ByteStr, CStr };
 
-bool is_byte_quote(Quote quote) { return quote == Quote::Byte || quote == Quote::ByteStr; }
+Mode mode_of(Quote quote, bool raw) {
+  switch (quote) {
+    case Quote::Char: return Mode::Char;
+    case Quote::Byte: return Mode::Byte;
+    case Quote::Str: return raw ? Mode::RawStr : Mode::Str;
+    case Quote::ByteStr: return raw ? Mode::RawByteStr : Mode::ByteStr;
+    case Quote::CStr: return raw ? Mode::RawCStr : Mode::CStr;
+  }
+  return Mode::Str;
+}
+
+// What the scanner reports besides tokens.
+struct Findings {
+  std::vector<LexError> errors;  // as the compiler reports them while lexing
+  // Reported once every macro has run: identifiers with emoji (by name, in
+  // NFC), then lifetimes that start with a digit.
+  std::vector<std::pair<std::string, ByteRange>> emoji_identifiers;
+  std::vector<ByteRange> numbered_lifetimes;
+  bool stopped = false;  // at an error the compiler stops at
+};
+
+// Where an escape ends; whether it is valid.
+struct Escape {
+  std::uint32_t end;
+  bool valid;
+};
 
 class Scanner {
  public:
   Scanner(std::string_view text, std::uint32_t begin, std::uint32_t end) : text_(text), pos_(begin), end_(end) {}
 
   RawToken next();
-  const std::optional<LexError>& error() const noexcept { return error_; }
+  Findings& findings() noexcept { return findings_; }
 
  private:
   // --- cursor
@@ -169,19 +180,26 @@ class Scanner {
   }
   std::string_view slice(std::uint32_t begin, std::uint32_t end) const { return text_.substr(begin, end - begin); }
 
-  TokenKind fail(std::string message, ByteRange range) {
-    if (!error_) error_ = LexError{std::move(message), range};
+  void report(Diagnostic diagnostic) { findings_.errors.push_back({std::move(diagnostic), Stage::Lexing}); }
+  TokenKind stop(Diagnostic diagnostic) {
+    findings_.errors.push_back({std::move(diagnostic), Stage::Fatal});
+    findings_.stopped = true;
     return TokenKind::Error;
+  }
+  lex_errors::Literal literal(Mode mode, ByteRange whole, ByteRange contents) const {
+    return {text_, mode, whole, contents};
   }
 
   // --- token rules; each is entered with the token's first character consumed
   TokenKind token(std::uint32_t start);
+  TokenKind unknown_char(std::uint32_t start, char32_t c);
   TokenKind line_comment(std::uint32_t start);
   TokenKind block_comment(std::uint32_t start);
   TokenKind after_r(std::uint32_t start);
   TokenKind after_b(std::uint32_t start);
   TokenKind after_c(std::uint32_t start);
   TokenKind ident_or_unknown_prefix(std::uint32_t start);
+  TokenKind unknown_prefix(std::uint32_t start, TokenKind kind);
   TokenKind invalid_ident(std::uint32_t start);
   TokenKind raw_ident(std::uint32_t start);
   TokenKind lifetime_or_char(std::uint32_t start);
@@ -193,34 +211,40 @@ class Scanner {
   bool eat_hex_digits();
   bool eat_float_exponent();
   void eat_literal_suffix();
-  TokenKind suffixed_literal(bool contents_ok);
+  TokenKind suffixed_literal();
 
-  // --- checks of what a token contains; false after reporting an error
-  bool check_bare_cr(std::uint32_t begin, std::uint32_t end, const char* message);
-  bool check_char_contents(Quote quote, ByteRange contents, ByteRange literal);
-  bool check_string_contents(Quote quote, ByteRange contents);
-  bool check_raw_contents(Quote quote, ByteRange contents);
-  std::optional<std::uint32_t> escape(Quote quote, std::uint32_t start, std::uint32_t end);
-  std::optional<std::uint32_t> hex_escape(Quote quote, std::uint32_t start, std::uint32_t pos, std::uint32_t end);
-  std::optional<std::uint32_t> unicode_escape(Quote quote, std::uint32_t start, std::uint32_t pos,
-                                              std::uint32_t end);
-  bool check_integer_digits(std::uint32_t start, unsigned base, std::uint32_t suffix_start);
+  // --- checks of what a token contains, each error reported
+  void check_bare_cr(std::uint32_t begin, std::uint32_t end, bool block);
+  void check_char_contents(const lex_errors::Literal& literal);
+  void check_string_contents(const lex_errors::Literal& literal);
+  void check_raw_contents(const lex_errors::Literal& literal);
+  Escape escape(const lex_errors::Literal& literal, std::uint32_t start);
+  Escape hex_escape(const lex_errors::Literal& literal, std::uint32_t start, std::uint32_t pos);
+  Escape unicode_escape(const lex_errors::Literal& literal, std::uint32_t start, std::uint32_t pos);
+  Escape unicode_escape_value(const lex_errors::Literal& literal, std::uint32_t start, std::uint32_t pos);
+  void check_integer_digits(std::uint32_t start, unsigned base, std::uint32_t suffix_start);
 
   std::string_view text_;
   std::uint32_t pos_;
   std::uint32_t end_;
-  std::optional<LexError> error_;
+  Findings findings_;
   RawToken current_{TokenKind::End, {0, 0}};
   std::uint32_t suffix_start_ = 0;
+  bool drop_suffix_ = false;
+  std::optional<std::uint32_t> last_lifetime_;  // the `'` of the last lifetime
+  bool nbsp_reported_ = false;  // after one error, the compiler takes U+00A0 for whitespace
 };
 
 RawToken Scanner::next() {
-  if (error_ || pos_ >= end_) return {error_ ? TokenKind::Error : TokenKind::End, {end_, end_}};
+  if (findings_.stopped || pos_ >= end_) return {findings_.stopped ? TokenKind::Error : TokenKind::End, {end_, end_}};
   std::uint32_t start = pos_;
   current_ = RawToken{TokenKind::End, {start, start}};
+  drop_suffix_ = false;
   bump();
   current_.kind = token(start);
   current_.range.end = pos_;
+  current_.text_end = drop_suffix_ ? suffix_start_ : pos_;
+  if (current_.kind == TokenKind::Lifetime) last_lifetime_ = start;
   return current_;
 }
 
@@ -253,8 +277,18 @@ TokenKind Scanner::token(std::uint32_t start) {
   if (is_id_start(c)) return ident_or_unknown_prefix(start);
   if (is_punct_char(c)) return TokenKind::Punct;
   if (is_emoji(c)) return invalid_ident(start);
-  eat_while([c](char32_t next) { return next == c; });  // one error for a run of the same character
-  return fail("unknown start of token: " + escaped_char(c), {start, pos_});
+  return unknown_char(start, c);
+}
+
+// A character that starts no token consumed: one error for a run of it,
+// which the compiler then skips as whitespace.
+TokenKind Scanner::unknown_char(std::uint32_t start, char32_t c) {
+  if (c == 0xA0 && nbsp_reported_) return TokenKind::Whitespace;
+  nbsp_reported_ |= c == 0xA0;
+  std::size_t count = 1;
+  for (; first() == c; ++count) bump();
+  report(lex_errors::unknown_start({start, pos_}, c, count));
+  return TokenKind::Whitespace;
 }
 
 // `//` consumed up to the first `/`. Runs to the end of the line; `///`
@@ -267,7 +301,7 @@ TokenKind Scanner::line_comment(std::uint32_t start) {
   pos_ = newline == std::string_view::npos ? end_ : pos_ + static_cast<std::uint32_t>(newline);
   if (pos_ < end_ && pos_ > start && text_[pos_ - 1] == '\r') --pos_;  // the CR of a CRLF is no part of it
   if (!outer && !inner) return TokenKind::Comment;
-  if (!check_bare_cr(start, pos_, "bare CR not allowed in doc-comment")) return TokenKind::Error;
+  check_bare_cr(start, pos_, false);
   current_.inner = inner;
   return TokenKind::LineDoc;
 }
@@ -280,10 +314,7 @@ TokenKind Scanner::block_comment(std::uint32_t start) {
   bool inner = first() == '!';
   for (int depth = 1; depth > 0;) {
     char32_t c = first();
-    if (c == eof) {
-      const char* what = outer || inner ? "unterminated block doc-comment" : "unterminated block comment";
-      return fail(what, {start, end_});
-    }
+    if (c == eof) return stop(lex_errors::unterminated_block_comment(text_, {start, end_}, outer || inner));
     bump();
     if (c == '/' && first() == '*') {
       bump();
@@ -294,7 +325,7 @@ TokenKind Scanner::block_comment(std::uint32_t start) {
     }
   }
   if (!outer && !inner) return TokenKind::Comment;
-  if (!check_bare_cr(start, pos_, "bare CR not allowed in block doc-comment")) return TokenKind::Error;
+  check_bare_cr(start, pos_, true);
   current_.inner = inner;
   return TokenKind::BlockDoc;
 }
@@ -341,17 +372,30 @@ TokenKind Scanner::after_c(std::uint32_t start) {
 TokenKind Scanner::ident_or_unknown_prefix(std::uint32_t start) {
   eat_while(is_id_continue);
   char32_t c = first();
-  if (c == '#' || c == '"' || c == '\'') {
-    return fail("prefix `" + std::string(slice(start, pos_)) + "` is unknown", {start, pos_});
-  }
+  if (c == '#' || c == '"' || c == '\'') return unknown_prefix(start, TokenKind::Ident);
   if (is_emoji(c)) return invalid_ident(start);
   return TokenKind::Ident;
 }
 
-// Part of an identifier that contains an emoji consumed.
+// A reserved prefix consumed, up to the `#`, `"` or `'` after it: an error,
+// and the token it is anyway. Before a `'` that may close a string opened
+// as a lifetime's `'` on the same line, the compiler suggests double quotes.
+TokenKind Scanner::unknown_prefix(std::uint32_t start, TokenKind kind) {
+  std::optional<std::uint32_t> quote;
+  if (first() == '\'' && third() != '\'' && last_lifetime_ &&
+      slice(*last_lifetime_, pos_).find('\n') == std::string_view::npos) {
+    quote = last_lifetime_;
+  }
+  report(lex_errors::unknown_prefix(text_, {start, pos_}, quote));
+  return kind;
+}
+
+// Part of an identifier that contains an emoji consumed: an identifier,
+// reported once expansion is over.
 TokenKind Scanner::invalid_ident(std::uint32_t start) {
   eat_while([](char32_t c) { return is_id_continue(c) || is_emoji(c) || c == 0x200D; });
-  return fail("identifiers cannot contain emoji: `" + std::string(slice(start, pos_)) + "`", {start, pos_});
+  findings_.emoji_identifiers.push_back({unicode::nfc(slice(start, pos_)), {start, pos_}});
+  return TokenKind::Ident;
 }
 
 // Names that are never raw: `r#_`, `r#crate`, ...
@@ -365,7 +409,7 @@ TokenKind Scanner::raw_ident(std::uint32_t start) {
   bump();
   eat_while(is_id_continue);
   std::string_view name = slice(start + 2, pos_);
-  if (cannot_be_raw(name)) return fail("`" + std::string(name) + "` cannot be a raw identifier", {start, pos_});
+  if (cannot_be_raw(name)) report(lex_errors::cannot_be_raw({start, pos_}, name, false));
   return TokenKind::Ident;
 }
 
@@ -384,19 +428,18 @@ TokenKind Scanner::lifetime_or_char(std::uint32_t start) {
   if (first() == '\'') {  // `'ab'`: a character literal, checked as one
     std::uint32_t contents_end = pos_;
     bump();
-    ByteRange literal{start, pos_};
+    ByteRange whole{start, pos_};
     eat_literal_suffix();
-    return suffixed_literal(check_char_contents(Quote::Char, {start + 1, contents_end}, literal));
+    check_char_contents(literal(Mode::Char, whole, {start + 1, contents_end}));
+    return suffixed_literal();
   }
   if (raw) {
     std::string_view name = slice(start + 3, pos_);
-    if (cannot_be_raw(name)) return fail("`" + std::string(name) + "` cannot be a raw lifetime", {start, pos_});
+    if (cannot_be_raw(name)) report(lex_errors::cannot_be_raw({start, pos_}, name, true));
     return TokenKind::Lifetime;
   }
-  if (first() == '#' && !starts_with_number) {
-    return fail("prefix `" + std::string(slice(start, pos_)) + "` is unknown", {start, pos_});
-  }
-  if (starts_with_number) return fail("lifetimes cannot start with a number", {start, pos_});
+  if (first() == '#' && !starts_with_number) return unknown_prefix(start, TokenKind::Lifetime);
+  if (starts_with_number) findings_.numbered_lifetimes.push_back({start, pos_});
   return TokenKind::Lifetime;
 }
 
@@ -424,12 +467,13 @@ TokenKind Scanner::quoted_char(std::uint32_t start, Quote quote) {
     }
   }
   if (!terminated) {
-    if (quote == Quote::Byte) return fail("unterminated byte constant", {start + 1, pos_});
-    return fail("unterminated character literal", {start, pos_});
+    const bool byte = quote == Quote::Byte;
+    return stop(lex_errors::unterminated_char({byte ? start + 1 : start, pos_}, byte, last_lifetime_));
   }
-  ByteRange literal{start, pos_};
+  ByteRange whole{start, pos_};
   eat_literal_suffix();
-  return suffixed_literal(check_char_contents(quote, {contents_begin, literal.end - 1}, literal));
+  check_char_contents(literal(mode_of(quote, false), whole, {contents_begin, whole.end - 1}));
+  return suffixed_literal();
 }
 
 // The opening `"` (after any prefix) consumed; `\"` and `\\` do not end it.
@@ -438,17 +482,17 @@ TokenKind Scanner::quoted_string(std::uint32_t start, Quote quote) {
   for (;;) {
     char32_t c = first();
     if (c == eof) {
-      if (quote == Quote::Str) return fail("unterminated double quote string", {start, end_});
-      if (quote == Quote::ByteStr) return fail("unterminated double quote byte string", {start + 1, end_});
-      return fail("unterminated C string", {start + 1, end_});
+      const std::uint32_t begin = quote == Quote::Str ? start : start + 1;
+      return stop(lex_errors::unterminated_string({begin, end_}, mode_of(quote, false)));
     }
     bump();
     if (c == '"') break;
     if (c == '\\' && (first() == '\\' || first() == '"')) bump();
   }
-  std::uint32_t contents_end = pos_ - 1;
+  ByteRange whole{start, pos_};
   eat_literal_suffix();
-  return suffixed_literal(check_string_contents(quote, {contents_begin, contents_end}));
+  check_string_contents(literal(mode_of(quote, false), whole, {contents_begin, whole.end - 1}));
+  return suffixed_literal();
 }
 
 // The prefix (`r`, `br`, `cr`) consumed: up to 255 `#`, `"`, the contents,
@@ -459,17 +503,15 @@ TokenKind Scanner::raw_string(std::uint32_t start, Quote quote) {
   std::uint32_t hashes = pos_ - hashes_begin;
   char32_t c = first();
   bump();
-  if (c != '"') {
-    return fail("found invalid character; only `#` is allowed in raw string delimitation: " + escaped_char(c),
-                {start, pos_});
-  }
+  if (c != '"') return stop(lex_errors::raw_string_bad_start({start, pos_}, c == eof ? 0 : c));
   std::uint32_t contents_begin = pos_;
   std::uint32_t contents_end;
+  std::optional<ByteRange> terminator;  // after the `"` followed by the most `#`, and those
   for (;;) {
     std::size_t quote_pos = slice(pos_, end_).find('"');
     if (quote_pos == std::string_view::npos) {
       pos_ = end_;
-      return fail("unterminated raw string", {start, start});
+      return stop(lex_errors::unterminated_raw_string(start, hashes, terminator));
     }
     contents_end = pos_ + static_cast<std::uint32_t>(quote_pos);
     pos_ = contents_end + 1;
@@ -479,14 +521,13 @@ TokenKind Scanner::raw_string(std::uint32_t start, Quote quote) {
       ++closing;
     }
     if (closing == hashes) break;
+    if (closing > (terminator ? terminator->end - terminator->begin : 0)) terminator = ByteRange{pos_ - closing, pos_};
   }
-  if (hashes > 255) {
-    return fail("too many `#` symbols: raw strings may be delimited by up to 255 `#` symbols, but found " +
-                    std::to_string(hashes),
-                {start, pos_});
-  }
+  if (hashes > 255) return stop(lex_errors::raw_string_too_many_hashes({start, pos_}, hashes));
+  ByteRange whole{start, pos_};
   eat_literal_suffix();
-  return suffixed_literal(check_raw_contents(quote, {contents_begin, contents_end}));
+  check_raw_contents(literal(mode_of(quote, true), whole, {contents_begin, contents_end}));
+  return suffixed_literal();
 }
 
 // The first digit consumed: an integer (decimal, `0x`, `0o`, `0b`) or a
@@ -535,17 +576,16 @@ TokenKind Scanner::number(std::uint32_t start, char32_t first_digit) {
   }
   std::uint32_t suffix_start = pos_;
   eat_literal_suffix();
-  ByteRange token{start, pos_};
   ByteRange digits{start, suffix_start};
-  if (empty_int) return fail("no valid digits found for number", digits);
-  if (is_float) {
-    if (empty_exponent) return fail("expected at least one digit in exponent", token);
-    if (base == 16) return fail("hexadecimal float literal is not supported", digits);
-    if (base == 8) return fail("octal float literal is not supported", digits);
-    if (base == 2) return fail("binary float literal is not supported", digits);
-    return TokenKind::Literal;
+  if (empty_int) {
+    report(lex_errors::no_digits(digits));
+  } else if (is_float) {
+    if (empty_exponent) report(lex_errors::empty_exponent({start, pos_}));
+    if (base != 10) report(lex_errors::float_in_base(digits, base));
+  } else {
+    check_integer_digits(start, base, suffix_start);
   }
-  return check_integer_digits(start, base, suffix_start) ? TokenKind::Literal : TokenKind::Error;
+  return TokenKind::Literal;
 }
 
 // Decimal digits and underscores; whether there was a digit.
@@ -581,222 +621,200 @@ void Scanner::eat_literal_suffix() {
   eat_while(is_id_continue);
 }
 
-// A quoted literal whose suffix has been eaten: an error if its contents
-// were, or if the suffix is a lone `_`.
-TokenKind Scanner::suffixed_literal(bool contents_ok) {
-  if (!contents_ok) return TokenKind::Error;
-  if (slice(suffix_start_, pos_) == "_") return fail("underscore literal suffix is not allowed", {suffix_start_, pos_});
+// A quoted literal whose suffix has been eaten: a lone `_` as its suffix is
+// an error, and no part of the literal the compiler keeps.
+TokenKind Scanner::suffixed_literal() {
+  if (slice(suffix_start_, pos_) == "_") {
+    report(lex_errors::underscore_suffix({suffix_start_, pos_}));
+    drop_suffix_ = true;
+  }
   return TokenKind::Literal;
 }
 
-// Binary and octal literals are lexed with decimal digits; the first digit
-// too large for the base is an error.
-bool Scanner::check_integer_digits(std::uint32_t start, unsigned base, std::uint32_t suffix_start) {
-  if (base != 2 && base != 8) return true;
+// Binary and octal literals are lexed with decimal digits; each digit too
+// large for the base is an error.
+void Scanner::check_integer_digits(std::uint32_t start, unsigned base, std::uint32_t suffix_start) {
+  if (base != 2 && base != 8) return;
   for (std::uint32_t i = start + 2; i < suffix_start; ++i) {
     char c = text_[i];
-    if (c != '_' && static_cast<unsigned>(c - '0') >= base) {
-      fail("invalid digit for a base " + std::to_string(base) + " literal", {i, i + 1});
-      return false;
-    }
+    if (c != '_' && static_cast<unsigned>(c - '0') >= base) report(lex_errors::invalid_digit({i, i + 1}, base));
   }
-  return true;
 }
 
 // A CR is allowed only as part of a CRLF line break.
-bool Scanner::check_bare_cr(std::uint32_t begin, std::uint32_t end, const char* message) {
+void Scanner::check_bare_cr(std::uint32_t begin, std::uint32_t end, bool block) {
   std::string_view token = slice(begin, end);
   for (std::size_t i = token.find('\r'); i != std::string_view::npos; i = token.find('\r', i + 1)) {
     auto at = static_cast<std::uint32_t>(begin + i);
-    if (peek_at(at + 1) != '\n') {
-      fail(message, {at, at + 1});
-      return false;
-    }
+    if (peek_at(at + 1) != '\n') report(lex_errors::bare_cr_in_doc_comment({at, at + 1}, block));
   }
-  return true;
 }
 
 // A character or byte literal holds exactly one character or escape;
-// `'`, line breaks and tabs must be escaped.
-bool Scanner::check_char_contents(Quote quote, ByteRange contents, ByteRange literal) {
-  if (contents.begin == contents.end) {
-    fail("empty character literal", {contents.begin, contents.begin});
-    return false;
-  }
+// `'`, line breaks and tabs must be escaped. One error at most.
+void Scanner::check_char_contents(const lex_errors::Literal& literal) {
+  const ByteRange contents = literal.contents;
+  if (contents.begin == contents.end) return report(lex_errors::empty_char({contents.begin, contents.begin}));
   std::uint32_t pos = contents.begin;
   char32_t c = peek_at(pos);
   if (c == '\\') {
-    std::optional<std::uint32_t> next = escape(quote, pos, contents.end);
-    if (!next) return false;
-    pos = *next;
+    const Escape escaped = escape(literal, pos);
+    if (!escaped.valid) return;
+    pos = escaped.end;
   } else {
     std::uint32_t next = after(pos);
-    if (c == '\'' || c == '\n' || c == '\t' || c == '\r') {
-      // A bare CR is reported as in a character literal, even in a byte literal.
-      const char* what = quote == Quote::Byte && c != '\r' ? "byte" : "character";
-      fail(std::string(what) + " constant must be escaped: `" + escaped_char(c) + "`", {pos, next});
-      return false;
-    }
-    if (quote == Quote::Byte && c >= 0x80) {
-      fail("non-ASCII character in byte literal", {pos, next});
-      return false;
-    }
+    if (c == '\r') return report(lex_errors::bare_cr({pos, next}, literal.mode));
+    if (c == '\'' || c == '\n' || c == '\t') return report(lex_errors::escape_only_char({pos, next}, c, literal.mode));
+    if (literal.mode == Mode::Byte && c >= 0x80) return report(lex_errors::non_ascii_in_byte(literal, {pos, next}, c));
     pos = next;
   }
-  if (pos < contents.end) {
-    fail("character literal may only contain one codepoint", literal);
-    return false;
-  }
-  return true;
+  if (pos < contents.end) report(lex_errors::more_than_one_char(literal));
 }
 
 // Escapes in strings, byte strings and C strings; no bare CR, no non-ASCII
-// character in a byte string, no NUL in a C string.
-bool Scanner::check_string_contents(Quote quote, ByteRange contents) {
-  std::uint32_t pos = contents.begin;
-  while (pos < contents.end) {
+// character in a byte string, no NUL in a C string. Every error is
+// reported, each escape checked from where the one before it stopped.
+void Scanner::check_string_contents(const lex_errors::Literal& literal) {
+  std::uint32_t pos = literal.contents.begin;
+  while (pos < literal.contents.end) {
     auto b = static_cast<unsigned char>(text_[pos]);
     if (b >= 0x20 && b < 0x80 && b != '\\') {  // the common case
       ++pos;
       continue;
     }
     if (b == '\\') {
-      std::optional<std::uint32_t> next = escape(quote, pos, contents.end);
-      if (!next) return false;
-      pos = *next;
+      pos = escape(literal, pos).end;
       continue;
     }
     char32_t c = peek_at(pos);
     std::uint32_t next = after(pos);
-    const char* message = nullptr;
-    if (c == '\r' && peek_at(next) != '\n') message = "bare CR not allowed in string, use `\\r` instead";
-    if (c >= 0x80 && is_byte_quote(quote)) message = "non-ASCII character in byte string literal";
-    if (c == 0 && quote == Quote::CStr) message = "null characters in C string literals are not supported";
-    if (message != nullptr) {
-      fail(message, {pos, next});
-      return false;
-    }
+    if (c == '\r' && peek_at(next) != '\n') report(lex_errors::bare_cr({pos, next}, literal.mode));
+    if (c >= 0x80 && literal.mode == Mode::ByteStr) report(lex_errors::non_ascii_in_byte(literal, {pos, next}, c));
+    if (c == 0 && literal.mode == Mode::CStr) report(lex_errors::nul_in_c_string({pos, next}));
     pos = next;
   }
-  return true;
 }
 
 // Raw strings take their contents as written, but for the same three rules.
-bool Scanner::check_raw_contents(Quote quote, ByteRange contents) {
-  for (std::uint32_t pos = contents.begin; pos < contents.end;) {
+void Scanner::check_raw_contents(const lex_errors::Literal& literal) {
+  for (std::uint32_t pos = literal.contents.begin; pos < literal.contents.end;) {
     char32_t c = peek_at(pos);
     std::uint32_t next = after(pos);
-    const char* message = nullptr;
-    if (c == '\r' && peek_at(next) != '\n') message = "bare CR not allowed in raw string";
-    if (c >= 0x80 && is_byte_quote(quote)) message = "non-ASCII character in raw byte string literal";
-    if (c == 0 && quote == Quote::CStr) message = "null characters in C string literals are not supported";
-    if (message != nullptr) {
-      fail(message, {pos, next});
-      return false;
-    }
+    if (c == '\r' && peek_at(next) != '\n') report(lex_errors::bare_cr({pos, next}, literal.mode));
+    if (c >= 0x80 && literal.mode == Mode::RawByteStr) report(lex_errors::non_ascii_in_byte(literal, {pos, next}, c));
+    if (c == 0 && literal.mode == Mode::RawCStr) report(lex_errors::nul_in_c_string({pos, next}));
     pos = next;
   }
-  return true;
 }
 
-// One escape starting at the backslash `start`, inside contents ending at
-// `end`; where it stops, or nullopt after reporting an error.
-std::optional<std::uint32_t> Scanner::escape(Quote quote, std::uint32_t start, std::uint32_t end) {
+// One escape starting at the backslash `start`: where it stops, reading it
+// as the compiler does, and whether it is valid (each error reported).
+Escape Scanner::escape(const lex_errors::Literal& literal, std::uint32_t start) {
+  const std::uint32_t end = literal.contents.end;
   std::uint32_t pos = start + 1;
-  char32_t c = pos < end ? peek_at(pos) : eof;
+  if (pos >= end) {
+    report(lex_errors::trailing_backslash({start, pos}));
+    return {pos, false};
+  }
+  char32_t c = peek_at(pos);
   std::uint32_t next = after(pos);
   switch (c) {
-    case 'n': case 'r': case 't': case '\\': case '\'': case '"': return next;
+    case 'n': case 'r': case 't': case '\\': case '\'': case '"': return {next, true};
     case '0':
-      if (quote == Quote::CStr) {
-        fail("null characters in C string literals are not supported", {start, next});
-        return std::nullopt;
-      }
-      return next;
-    case 'x': return hex_escape(quote, start, next, end);
-    case 'u': return unicode_escape(quote, start, next, end);
+      if (literal.mode != Mode::CStr) return {next, true};
+      report(lex_errors::nul_in_c_string({start, next}));
+      return {next, false};
+    case 'x': return hex_escape(literal, start, next);
+    case 'u': return unicode_escape(literal, start, next);
     default: break;
   }
   bool line_break = c == '\n' || (c == '\r' && peek_at(next) == '\n');
-  if (line_break && quote != Quote::Char && quote != Quote::Byte) {
+  if (line_break && literal.mode != Mode::Char && literal.mode != Mode::Byte) {
     // A line continuation: the break and the whitespace after it are skipped.
     while (pos < end && (text_[pos] == ' ' || text_[pos] == '\t' || text_[pos] == '\n' || text_[pos] == '\r')) ++pos;
-    return pos;
+    return {pos, true};
   }
-  fail("unknown character escape: `" + escaped_char(c) + "`", {pos, next});
-  return std::nullopt;
+  report(lex_errors::unknown_escape(literal, {pos, next}, c));
+  return {next, false};
 }
 
 // `\x` consumed up to `pos`: exactly two hex digits; at most 0x7F outside
 // byte and C strings, and not NUL in a C string.
-std::optional<std::uint32_t> Scanner::hex_escape(Quote quote, std::uint32_t start, std::uint32_t pos,
-                                                 std::uint32_t end) {
+Escape Scanner::hex_escape(const lex_errors::Literal& literal, std::uint32_t start, std::uint32_t pos) {
+  const std::uint32_t end = literal.contents.end;
   unsigned value = 0;
   for (int i = 0; i < 2; ++i) {
     if (pos >= end) {
-      fail("numeric character escape is too short", {start, end});
-      return std::nullopt;
+      report(lex_errors::hex_escape_too_short({start, end}));
+      return {end, false};
     }
     char32_t c = peek_at(pos);
     std::uint32_t next = after(pos);
     if (hex_value(c) < 0) {
-      fail("invalid character in numeric character escape: `" + escaped_char(c) + "`", {pos, next});
-      return std::nullopt;
+      report(lex_errors::invalid_char_in_escape({pos, next}, c, true));
+      return {next, false};
     }
     value = value * 16 + static_cast<unsigned>(hex_value(c));
     pos = next;
   }
-  if (value > 0x7F && (quote == Quote::Char || quote == Quote::Str)) {
-    fail("out of range hex escape", {start, pos});
-    return std::nullopt;
+  if (value > 0x7F && (literal.mode == Mode::Char || literal.mode == Mode::Str)) {
+    const bool alone = start == literal.contents.begin && pos == end;
+    report(lex_errors::hex_escape_out_of_range({start, pos}, slice(start, pos), value, alone));
+    return {pos, false};
   }
-  if (value == 0 && quote == Quote::CStr) {
-    fail("null characters in C string literals are not supported", {start, pos});
-    return std::nullopt;
+  if (value == 0 && literal.mode == Mode::CStr) {
+    report(lex_errors::nul_in_c_string({start, pos}));
+    return {pos, false};
   }
-  return pos;
+  return {pos, true};
 }
 
-// `\u` consumed up to `pos`: `{`, one to six hex digits (underscores
-// allowed after the first), `}`; a scalar value; never in a byte literal.
-std::optional<std::uint32_t> Scanner::unicode_escape(Quote quote, std::uint32_t start, std::uint32_t pos,
-                                                     std::uint32_t end) {
-  auto error = [&](const std::string& message, ByteRange range) -> std::optional<std::uint32_t> {
-    fail(message, range);
-    return std::nullopt;
+// `\u` consumed up to `pos`: `{`, then the value.
+Escape Scanner::unicode_escape(const lex_errors::Literal& literal, std::uint32_t start, std::uint32_t pos) {
+  const std::uint32_t end = literal.contents.end;
+  if (pos < end && peek_at(pos) == '{') return unicode_escape_value(literal, start, after(pos));
+  const std::uint32_t stopped = pos < end ? after(pos) : pos;
+  std::uint32_t digits_end = pos;
+  for (int i = 0; i < 6 && digits_end < end && hex_value(peek_at(digits_end)) >= 0; ++i) ++digits_end;
+  report(lex_errors::unicode_escape_without_braces({start, stopped}, slice(pos, digits_end)));
+  return {stopped, false};
+}
+
+// `\u{` consumed up to `pos`: one to six hex digits (underscores allowed
+// after the first), `}`; a scalar value; never in a byte literal.
+Escape Scanner::unicode_escape_value(const lex_errors::Literal& literal, std::uint32_t start, std::uint32_t pos) {
+  const std::uint32_t end = literal.contents.end;
+  auto fail = [this](Diagnostic diagnostic, std::uint32_t at) {
+    report(std::move(diagnostic));
+    return Escape{at, false};
   };
-  if (pos >= end) return error("incorrect unicode escape sequence", {start, pos});
-  if (peek_at(pos) != '{') return error("incorrect unicode escape sequence", {start, after(pos)});
-  pos = after(pos);
   std::uint32_t value = 0;
   int digits = 0;
   for (;;) {
-    if (pos >= end) return error("unterminated unicode escape", {start, end});
+    if (pos >= end) return fail(lex_errors::unicode_escape_unterminated({start, end}), end);
     char32_t c = peek_at(pos);
     std::uint32_t next = after(pos);
-    if (digits == 0 && c == '_') return error("invalid start of unicode escape: `_`", {pos, next});
-    if (digits == 0 && c == '}') return error("empty unicode escape", {start, next});
+    if (digits == 0 && c == '_') return fail(lex_errors::unicode_escape_leading_underscore({pos, next}), next);
+    if (digits == 0 && c == '}') return fail(lex_errors::unicode_escape_empty({start, next}), next);
     if (c == '}') {
       pos = next;
       break;
     }
     if (c != '_') {
-      if (hex_value(c) < 0) {
-        return error("invalid character in unicode escape: `" + escaped_char(c) + "`", {pos, next});
-      }
+      if (hex_value(c) < 0) return fail(lex_errors::invalid_char_in_escape({pos, next}, c, false), next);
       if (++digits <= 6) value = value * 16 + static_cast<std::uint32_t>(hex_value(c));
     }
     pos = next;
   }
-  if (digits > 6) return error("overlong unicode escape", {start, pos});
-  if (is_byte_quote(quote)) return error("unicode escape in byte string", {start, pos});
+  if (digits > 6) return fail(lex_errors::unicode_escape_overlong({start, pos}), pos);
+  if (literal.mode == Mode::Byte || literal.mode == Mode::ByteStr) {
+    return fail(lex_errors::unicode_escape_in_byte({start, pos}), pos);
+  }
   if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return error("invalid unicode character escape", {start, pos});
+    return fail(lex_errors::unicode_escape_invalid({start, pos}, value <= 0x10FFFF), pos);
   }
-  if (value == 0 && quote == Quote::CStr) {
-    return error("null characters in C string literals are not supported", {start, pos});
-  }
-  return pos;
+  if (value == 0 && literal.mode == Mode::CStr) return fail(lex_errors::nul_in_c_string({start, pos}), pos);
+  return {pos, true};
 }
 
 // ---------------------------------------------------------------------------
@@ -810,6 +828,7 @@ struct Token {
   bool inner;
   Delimiter delimiter;
   PrintSpacing spacing;
+  std::uint32_t text_end;
 };
 
 bool is_trivia(TokenKind kind) { return kind == TokenKind::Whitespace || kind == TokenKind::Comment; }
@@ -820,7 +839,7 @@ class TokenReader {
       : text_(text), scanner_(text, begin, end), lookahead_(scanner_.next()) {}
 
   Token next();
-  const std::optional<LexError>& error() const noexcept { return scanner_.error(); }
+  Findings& findings() noexcept { return scanner_.findings(); }
 
  private:
   RawToken take() {
@@ -850,23 +869,14 @@ Token TokenReader::next() {
            glues(text_.substr(token.range.begin, token.range.end - token.range.begin),
                  text_[lookahead_.range.begin])) {
       token.range.end = take().range.end;
+      token.text_end = token.range.end;
     }
   }
-  return {token.kind, token.range, token.inner, token.delimiter, spacing_before_lookahead()};
+  return {token.kind, token.range, token.inner, token.delimiter, spacing_before_lookahead(), token.text_end};
 }
 
 // ---------------------------------------------------------------------------
 // The proc_macro model
-
-char delimiter_char(Delimiter delimiter, bool open) {
-  switch (delimiter) {
-    case Delimiter::Parenthesis: return open ? '(' : ')';
-    case Delimiter::Brace: return open ? '{' : '}';
-    case Delimiter::Bracket: return open ? '[' : ']';
-    case Delimiter::None: break;
-  }
-  return ' ';
-}
 
 // Where lexing starts: after a byte order mark and a shebang line. `#!`
 // followed (past whitespace and comments) by `[` is an inner attribute instead.
@@ -891,7 +901,7 @@ class StreamBuilder {
  private:
   struct Frame {
     Delimiter delimiter = Delimiter::None;
-    std::uint32_t open = 0;
+    ByteRange open{0, 0};
     TokenStream stream;
   };
 
@@ -900,11 +910,18 @@ class StreamBuilder {
   void punct(const Token& token);
   void lifetime(const Token& token);
   void doc_comment(const Token& token);
-  std::optional<LexError> close(const Token& token);
+  bool close(const Token& token);
+  void close_group(ByteRange close);
+  std::optional<ByteRange> candidate_opener(const Token& token) const;
+  LexResult finish(Findings& findings);
+  static void report_emoji_identifiers(Findings& findings, LexResult& result);
 
   SourceMap& map_;
   std::string_view text_;
   std::vector<Frame> frames_;
+  lex_errors::Delimiters delimiters_;         // what explains an error in them
+  std::optional<Diagnostic> unbalanced_;      // a closer with no group open, or groups open at the end
+  std::optional<std::uint32_t> last_unmatched_;  // a closer already reported as not matching
 };
 
 LexResult StreamBuilder::run(std::uint32_t begin) {
@@ -912,29 +929,66 @@ LexResult StreamBuilder::run(std::uint32_t begin) {
   for (;;) {
     Token token = reader.next();
     switch (token.kind) {
-      case TokenKind::End: {
-        if (frames_.size() > 1) {
-          auto end = static_cast<std::uint32_t>(text_.size());
-          return {{}, LexError{"this file contains an unclosed delimiter", {end, end}}};
-        }
-        return {std::move(frames_.back().stream), std::nullopt};
-      }
-      case TokenKind::Error: return {{}, reader.error()};
+      case TokenKind::End:
+        if (frames_.size() > 1) unbalanced_ = lex_errors::unclosed_delimiter(text_, delimiters_);
+        return finish(reader.findings());
+      case TokenKind::Error: return finish(reader.findings());
       case TokenKind::Ident: push(Ident(unicode::nfc(slice(token.range)), map_.make_span(token.range))); break;
       case TokenKind::Literal:
-        push(Literal::from_source(normalized(slice(token.range)), map_.make_span(token.range)));
+        push(Literal::from_source(normalized(slice({token.range.begin, token.text_end})), map_.make_span(token.range)));
         break;
       case TokenKind::Lifetime: lifetime(token); break;
       case TokenKind::Punct: punct(token); break;
       case TokenKind::LineDoc:
       case TokenKind::BlockDoc: doc_comment(token); break;
-      case TokenKind::Open: frames_.push_back({token.delimiter, token.range.begin, {}}); break;
+      case TokenKind::Open:
+        frames_.push_back({token.delimiter, token.range, {}});
+        delimiters_.open.push_back({token.delimiter, token.range});
+        break;
       case TokenKind::Close:
-        if (std::optional<LexError> error = close(token)) return {{}, std::move(error)};
+        if (!close(token)) {
+          // The compiler stops here, before lexing what follows.
+          Findings& findings = reader.findings();
+          std::erase_if(findings.errors, [&](const LexError& e) { return e.diagnostic.primary.range.begin >= token.range.end; });
+          std::erase_if(findings.numbered_lifetimes, [&](ByteRange r) { return r.begin >= token.range.end; });
+          return finish(reader.findings());
+        }
         break;
       case TokenKind::Whitespace:
       case TokenKind::Comment: break;  // the reader drops them
     }
+  }
+}
+
+// The errors in the order the compiler reports them: those it finds as it
+// lexes; then those of the delimiters, after which it stops; or, when it
+// goes on, those it reports after expansion; last, those it keeps for the end.
+LexResult StreamBuilder::finish(Findings& findings) {
+  LexResult result{std::move(frames_.front().stream), std::move(findings.errors)};
+  if (!findings.stopped) {
+    for (const lex_errors::Delimiters::Unmatched& unmatched : delimiters_.unmatched) {
+      result.errors.push_back({lex_errors::mismatched_delimiter(unmatched), Stage::Fatal});
+    }
+    if (unbalanced_) result.errors.push_back({std::move(*unbalanced_), Stage::Fatal});
+  }
+  if (!result.stopped()) report_emoji_identifiers(findings, result);
+  for (ByteRange range : findings.numbered_lifetimes) {
+    result.errors.push_back({lex_errors::numbered_lifetime(range), Stage::Last});
+  }
+  return result;
+}
+
+// One error per identifier, at each of its occurrences, in the order of the first.
+void StreamBuilder::report_emoji_identifiers(Findings& findings, LexResult& result) {
+  std::vector<std::pair<std::string, std::vector<ByteRange>>> emoji;
+  for (const auto& identifier : findings.emoji_identifiers) {
+    const std::string& name = identifier.first;
+    auto same = std::find_if(emoji.begin(), emoji.end(), [&](const auto& e) { return e.first == name; });
+    if (same == emoji.end()) same = emoji.insert(emoji.end(), {name, {}});
+    same->second.push_back(identifier.second);
+  }
+  for (auto& [name, ranges] : emoji) {
+    result.errors.push_back({lex_errors::emoji_identifier(name, std::move(ranges)), Stage::AfterExpansion});
   }
 }
 
@@ -991,18 +1045,59 @@ void StreamBuilder::doc_comment(const Token& token) {
   push(std::move(group));
 }
 
-std::optional<LexError> StreamBuilder::close(const Token& token) {
-  std::string ch(1, delimiter_char(token.delimiter, false));
-  if (frames_.size() == 1) return LexError{"unexpected closing delimiter: `" + ch + "`", token.range};
-  if (frames_.back().delimiter != token.delimiter) {
-    return LexError{"mismatched closing delimiter: `" + ch + "`", token.range};
+// A closing delimiter closes the innermost group. One of another kind
+// closes it too, as the compiler recovers, and is kept for an error; it
+// then goes on to close the next group out when one of its kind is open.
+// False for one with no group open: the compiler stops there.
+bool StreamBuilder::close(const Token& token) {
+  for (;;) {
+    if (frames_.size() == 1) {
+      unbalanced_ = lex_errors::unexpected_close(text_, token.range, token.delimiter, delimiters_);
+      return false;
+    }
+    const Frame& top = frames_.back();
+    if (top.delimiter == token.delimiter) {
+      if (token.delimiter == Delimiter::Brace) {
+        delimiters_.braces.push_back({top.open, token.range});
+        const ByteRange pair{top.open.begin, token.range.end};
+        if (top.stream.empty() && slice(pair).find('\n') == std::string_view::npos) {
+          delimiters_.empty_braces.push_back(pair);
+        }
+      }
+      close_group(token.range);
+      return true;
+    }
+    if (last_unmatched_ != token.range.begin) {
+      last_unmatched_ = token.range.begin;
+      delimiters_.unmatched.push_back({token.delimiter, token.range, top.open, candidate_opener(token)});
+    }
+    close_group(token.range);
+    const bool opens_later = std::any_of(frames_.begin() + 1, frames_.end(),
+                                         [&](const Frame& frame) { return frame.delimiter == token.delimiter; });
+    if (!opens_later) return true;
   }
+}
+
+// The last open group of the closer's kind whose line is indented as the
+// closer's: what it was perhaps meant to close.
+std::optional<ByteRange> StreamBuilder::candidate_opener(const Token& token) const {
+  std::optional<ByteRange> candidate;
+  const std::size_t margin = lex_errors::margin(text_, token.range.begin);
+  for (auto frame = frames_.begin() + 1; frame != frames_.end(); ++frame) {
+    if (frame->delimiter == token.delimiter && lex_errors::margin(text_, frame->open.begin) == margin) {
+      candidate = frame->open;
+    }
+  }
+  return candidate;
+}
+
+void StreamBuilder::close_group(ByteRange close) {
   Frame frame = std::move(frames_.back());
   frames_.pop_back();
+  delimiters_.open.pop_back();
   Group group(frame.delimiter, std::move(frame.stream));
-  group.set_span(map_.make_span({frame.open, token.range.end}));
+  group.set_span(map_.make_span({frame.open.begin, close.end}));
   push(std::move(group));
-  return std::nullopt;
 }
 
 PrintToken::Kind print_kind(TokenKind kind) {
@@ -1022,11 +1117,9 @@ PrintToken::Kind print_kind(TokenKind kind) {
 
 LexResult lex_text(SourceMap& map) {
   std::string_view text = map.text();
-  if (text.size() > UINT32_MAX - 1) {
-    return {{}, LexError{"source text is too large", {0, 0}}};
-  }
+  if (text.size() > UINT32_MAX - 1) return {{}, {{lex_errors::too_large(), Stage::Fatal}}};
   if (std::optional<std::uint32_t> bad = utf8::first_invalid(text)) {
-    return {{}, LexError{"stream did not contain valid UTF-8", {*bad, *bad + 1}}};
+    return {{}, {{lex_errors::invalid_utf8({*bad, *bad + 1}), Stage::Fatal}}};
   }
   return StreamBuilder(map).run(skip_preamble(text));
 }
@@ -1038,7 +1131,7 @@ std::vector<PrintToken> tokens_inside(std::string_view text, ByteRange group_ran
   for (Token token = reader.next(); token.kind != TokenKind::End && token.kind != TokenKind::Error;
        token = reader.next()) {
     PrintToken out{print_kind(token.kind), {}, token.delimiter, token.spacing};
-    std::string_view written = text.substr(token.range.begin, token.range.end - token.range.begin);
+    std::string_view written = text.substr(token.range.begin, token.text_end - token.range.begin);
     if (token.kind == TokenKind::Ident || token.kind == TokenKind::Lifetime) {
       out.text = unicode::nfc(written);
     } else if (token.kind != TokenKind::Open && token.kind != TokenKind::Close) {
@@ -1050,6 +1143,10 @@ std::vector<PrintToken> tokens_inside(std::string_view text, ByteRange group_ran
 }
 
 }  // namespace source_lexing
+
+bool LexResult::stopped() const noexcept {
+  return std::any_of(errors.begin(), errors.end(), [](const LexError& e) { return e.stage == Stage::Fatal; });
+}
 
 LexResult lex(SourceMap& map) { return source_lexing::lex_text(map); }
 
@@ -1069,7 +1166,7 @@ void append_escape_debug(std::string& out, char32_t c) {
     default: break;
   }
   if (c < 0x80 ? (c < 0x20 || c == 0x7F) : (unicode::is_grapheme_extend(c) || unicode::is_not_printable(c))) {
-    source_lexing::append_unicode_escape(out, c);
+    out += lex_errors::escaped_char(c);
   } else {
     utf8::append(out, c);
   }

@@ -19,7 +19,7 @@ namespace {
 
 // ---- The styled buffer ------------------------------------------------------
 
-enum class Style : std::uint8_t { Plain, Level, Header, LineNumber, Primary, Secondary };
+enum class Style : std::uint8_t { Plain, Level, Header, LineNumber, Primary, Secondary, HelpLevel, Addition, Removal };
 
 // What the compiler writes before a run of each style on a terminal; every
 // styled run ends with a reset.
@@ -31,6 +31,9 @@ std::string_view escape_sequence(Style style) {
     case Style::Header: return "\x1b[1m";
     case Style::LineNumber:
     case Style::Secondary: return "\x1b[1m\x1b[94m";
+    case Style::HelpLevel: return "\x1b[1m\x1b[96m";
+    case Style::Addition: return "\x1b[92m";
+    case Style::Removal: return "\x1b[91m";
   }
   return "";
 }
@@ -58,6 +61,11 @@ class StyledBuffer {
   }
   void append(std::size_t row, std::string_view text, Style style) {
     puts(row, row < rows_.size() ? rows_[row].size() : 0, text, style);
+  }
+  // The cells of `row` from `begin` to `end` that are written, in `style`.
+  void restyle(std::size_t row, std::size_t begin, std::size_t end, Style style) {
+    if (row >= rows_.size()) return;
+    for (std::size_t col = begin; col < end && col < rows_[row].size(); ++col) rows_[row][col].style = style;
   }
 
   std::string render(bool colour) const {
@@ -130,6 +138,29 @@ ShownLine show(std::string_view line) {
   return shown;
 }
 
+// The lines of a message, as the compiler splits it: at every line break,
+// so that one at its end leaves an empty last line.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) return lines;
+    start = end + 1;
+  }
+}
+
+// A label's text as drawn: each line as a source line is, the line breaks
+// kept (the compiler writes them as they are).
+std::string drawn_label(std::string_view text) {
+  std::string out;
+  for (std::string_view line : split_lines(text)) {
+    if (line.data() != text.data()) out += '\n';
+    out += show(line).text;
+  }
+  return out;
+}
+
 // `char::is_whitespace`.
 bool is_whitespace(char32_t c) noexcept {
   return (c >= 0x09 && c <= 0x0D) || c == ' ' || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -171,12 +202,27 @@ struct Location {
   Column column;
 };
 
+// Whether `offset` is the end of a text that ends with a line break. The
+// compiler starts no line there: the end belongs to the last line, one
+// character past its break, which takes a column.
+bool past_last_break(const source::SourceMap& map, std::uint32_t offset) {
+  return offset > 0 && offset == map.text().size() && map.text().back() == '\n';
+}
+
+// The line and (1-based) column the compiler gives `offset`.
+source::LineColumn line_column(const source::SourceMap& map, std::uint32_t offset) {
+  if (!past_last_break(map, offset)) return map.line_column(offset);
+  const source::LineColumn at_break = map.line_column(offset - 1);
+  return {at_break.line, at_break.column + 1};
+}
+
 Location locate(const source::SourceMap& map, std::uint32_t offset) {
-  const source::LineColumn position = map.line_column(offset);
+  const source::LineColumn position = line_column(map, offset);
   const ShownLine shown = show(map.line_text(position.line));
   const std::uint32_t file = position.column - 1;
   const std::size_t index = std::min<std::size_t>(file, shown.chars.size());
-  return {position.line, {shown.columns[index], file}};
+  const std::uint32_t break_width = past_last_break(map, offset) ? 1 : 0;
+  return {position.line, {shown.columns[index] + break_width, file}};
 }
 
 bool num_overlap(std::uint32_t a_start, std::uint32_t a_end, std::uint32_t b_start, std::uint32_t b_end,
@@ -241,18 +287,27 @@ std::vector<Multiline> add_single_line_ranges(AnnotatedFile& file, const Diagnos
     const std::string* label;
   };
   std::vector<Range> ranges{{diagnostic.primary.range, true, &diagnostic.primary.text}};
-  for (const Diagnostic::Label& label : diagnostic.labels) ranges.push_back({label.range, false, &label.text});
+  for (const Diagnostic::Label& label : diagnostic.labels) ranges.push_back({label.range, label.primary, &label.text});
 
   std::vector<Multiline> multilines;
   for (const Range& range : ranges) {
-    const Location lo = locate(map, range.bytes.begin);
+    Location lo = locate(map, range.bytes.begin);
     Location hi = locate(map, range.bytes.end);
+    if (lo.line == hi.line) {
+      // Within the line as drawn: the end of a text past its last line break is at its end.
+      const std::uint32_t width = show(map.line_text(lo.line)).columns.back();
+      lo.column.display = std::min(lo.column.display, width);
+      hi.column.display = std::min(hi.column.display, width);
+    }
     // An empty range is drawn as one caret.
-    if (lo.column.display == hi.column.display && lo.line == hi.line) ++hi.column.display;
+    if (lo.column.display == hi.column.display && lo.line == hi.line) {
+      ++hi.column.display;
+      ++hi.column.file;
+    }
     if (lo.line != hi.line) {
-      multilines.push_back({1, lo.line, hi.line, lo.column, hi.column, range.primary, *range.label});
+      multilines.push_back({1, lo.line, hi.line, lo.column, hi.column, range.primary, drawn_label(*range.label)});
     } else {
-      file.add(lo.line, {lo.column, hi.column, range.primary, *range.label});
+      file.add(lo.line, {lo.column, hi.column, range.primary, drawn_label(*range.label)});
     }
   }
   return multilines;
@@ -689,9 +744,9 @@ Margin margin_of(const AnnotatedFile& file, const source::SourceMap& map, std::s
 // right of the deepest multiline range, and the margin for the terminal.
 Layout layout_of(const Diagnostic& diagnostic, const AnnotatedFile& file, const source::SourceMap& map,
                  std::size_t terminal_width) {
-  std::uint32_t last_line = map.line_column(diagnostic.primary.range.end).line;
+  std::uint32_t last_line = line_column(map, diagnostic.primary.range.end).line;
   for (const Diagnostic::Label& label : diagnostic.labels) {
-    last_line = std::max(last_line, map.line_column(label.range.end).line);
+    last_line = std::max(last_line, line_column(map, label.range.end).line);
   }
   const std::uint32_t number_width = static_cast<std::uint32_t>(std::to_string(last_line).size());
   const std::uint32_t width_offset = 3 + number_width;
@@ -700,16 +755,33 @@ Layout layout_of(const Diagnostic& diagnostic, const AnnotatedFile& file, const 
   return {number_width, width_offset, code_offset, margin_of(file, map, width > code_offset ? width - code_offset : 0)};
 }
 
-// `error: message`, ` --> file:line:col` and the empty gutter line below.
+// Writes `text` from `col` of `row` on, each line after the first on the
+// next row, indented to `col`; returns the row after the last line.
+std::size_t put_lines(StyledBuffer& buffer, std::size_t row, std::size_t col, const std::vector<std::string>& lines,
+                      Style style) {
+  for (std::size_t i = 0; i < lines.size(); ++i, ++row) {
+    if (i > 0) buffer.puts(row, 0, std::string(col, ' '), Style::Plain);
+    buffer.puts(row, col, lines[i], style);
+  }
+  return row;
+}
+
+// `error[code]: message` (each line of the message under the first, its
+// tabs and control characters drawn as in source lines), ` --> file:line:col`
+// and the empty gutter line below.
 void draw_header(StyledBuffer& buffer, const Diagnostic& diagnostic, const source::SourceMap& map,
                  std::uint32_t number_width) {
-  buffer.append(0, "error", Style::Level);
-  buffer.append(0, ": " + diagnostic.message, Style::Header);
-  const source::LineColumn start = map.line_column(diagnostic.primary.range.begin);
-  buffer.append(1, std::string(number_width, ' '), Style::Plain);
-  buffer.append(1, "--> ", Style::LineNumber);
-  buffer.append(1, map.name() + ":" + std::to_string(start.line) + ":" + std::to_string(start.column), Style::Plain);
-  draw_col_separator(buffer, 2, number_width + 1);
+  const std::string level = diagnostic.code.empty() ? "error" : "error[" + diagnostic.code + "]";
+  buffer.append(0, level, Style::Level);
+  buffer.append(0, ": ", Style::Header);
+  std::vector<std::string> lines;
+  for (std::string_view line : split_lines(diagnostic.message)) lines.push_back(show(line).text);
+  std::size_t row = put_lines(buffer, 0, level.size() + 2, lines, Style::Header);
+  const source::LineColumn start = line_column(map, diagnostic.primary.range.begin);
+  buffer.append(row, std::string(number_width, ' '), Style::Plain);
+  buffer.append(row, "--> ", Style::LineNumber);
+  buffer.append(row, map.name() + ":" + std::to_string(start.line) + ":" + std::to_string(start.column), Style::Plain);
+  draw_col_separator(buffer, row + 1, number_width + 1);
 }
 
 // Multiline ranges open on the lines being drawn, by depth.
@@ -758,18 +830,240 @@ void draw_source_lines(StyledBuffer& buffer, const AnnotatedFile& file, const so
   }
 }
 
-// The `= note: ...` and `= help: ...` lines, below an empty gutter line.
+// The `= note: ...` and `= help: ...` lines, below an empty gutter line
+// (drawn before suggestions too); a child's later lines under its first, as
+// written.
 void draw_children(StyledBuffer& buffer, const Diagnostic& diagnostic, std::uint32_t number_width) {
-  if (!diagnostic.children.empty()) draw_col_separator(buffer, buffer.num_lines(), number_width + 1);
+  if (!diagnostic.children.empty() || !diagnostic.suggestions.empty()) {
+    draw_col_separator(buffer, buffer.num_lines(), number_width + 1);
+  }
   for (const Diagnostic::Child& child : diagnostic.children) {
     const std::size_t row = buffer.num_lines();
     buffer.puts(row, number_width + 1, "= ", Style::LineNumber);
     buffer.append(row, child.level, Style::Header);
-    buffer.append(row, ": " + child.text, Style::Plain);
+    buffer.append(row, ": ", Style::Plain);
+    std::vector<std::string> lines;
+    for (std::string_view line : split_lines(child.text)) lines.emplace_back(line);
+    put_lines(buffer, row, number_width + 5 + child.level.size(), lines, Style::Plain);
   }
 }
 
+// ---- Suggestions --------------------------------------------------------------
+
+// Rust's `str::trim`: White_Space left out at both ends.
+std::string_view trim_whitespace(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const proc_macro::utf8::Decoded d = proc_macro::utf8::decode(text, i);
+    if (!is_whitespace(d.c)) {
+      begin = std::min(begin, i);
+      end = i + d.length;
+    }
+    i += d.length;
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+// When `replacement` is `original` with text around it: the bytes of
+// `original` before the added text and after it.
+std::optional<std::pair<std::size_t, std::size_t>> added_around(std::string_view original, std::string_view replacement) {
+  std::size_t prefix = 0;
+  while (prefix < original.size() && prefix < replacement.size() && original[prefix] == replacement[prefix]) ++prefix;
+  while (prefix > 0 && prefix < original.size() && (static_cast<unsigned char>(original[prefix]) & 0xC0) == 0x80) --prefix;
+  const std::string_view rest = original.substr(prefix);
+  if (!replacement.substr(prefix).ends_with(rest)) return std::nullopt;
+  return std::pair{prefix, rest.size()};
+}
+
+std::string_view original_text(const source::SourceMap& map, ByteRange range) {
+  return map.text().substr(range.begin, range.end - range.begin);
+}
+
+// An edit as the compiler keeps it: of a replacement that only adds text
+// around what it replaces, the added text alone (`r"a"` for `"a"` inserts `r`).
+Diagnostic::Edit trimmed(const Diagnostic::Edit& edit, const source::SourceMap& map) {
+  if (edit.text.empty()) return edit;
+  const std::optional<std::pair<std::size_t, std::size_t>> around = added_around(original_text(map, edit.range), edit.text);
+  if (!around) return edit;
+  const auto [prefix, suffix] = *around;
+  return {{static_cast<std::uint32_t>(edit.range.begin + prefix), static_cast<std::uint32_t>(edit.range.end - suffix)},
+          edit.text.substr(prefix, edit.text.size() - prefix - suffix)};
+}
+
+// Whether an edit takes away something that is not whitespace: a deletion,
+// or a replacement that does not keep the replaced text whole. Such
+// suggestions are shown as the lines before and after.
+bool takes_away(const Diagnostic::Edit& edit, const source::SourceMap& map) {
+  const std::string_view original = trim_whitespace(original_text(map, edit.range));
+  if (original.empty()) return false;
+  const std::string_view replacement = trim_whitespace(edit.text);
+  return replacement.empty() || !added_around(original, replacement);
+}
+
+// The display column of byte `at` of a line drawn as a source line.
+std::size_t display_column(std::string_view line, std::size_t at) {
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < at && i < line.size();) {
+    const proc_macro::utf8::Decoded d = proc_macro::utf8::decode(line, i);
+    column += char_width(d.c);
+    i += d.length;
+  }
+  return column;
+}
+
+// A line drawn from `col` of `row` on as source lines are, the characters
+// within `marked` byte ranges in `style`.
+void draw_code(StyledBuffer& buffer, std::size_t row, std::size_t col, std::string_view text,
+               const std::vector<ByteRange>& marked, Style style) {
+  for (std::size_t i = 0; i < text.size();) {
+    const proc_macro::utf8::Decoded d = proc_macro::utf8::decode(text, i);
+    const bool in = std::any_of(marked.begin(), marked.end(), [i](ByteRange r) { return r.begin <= i && i < r.end; });
+    std::string drawn;
+    append_drawn(drawn, d.c);
+    for (std::size_t k = 0; k < drawn.size();) {
+      const proc_macro::utf8::Decoded e = proc_macro::utf8::decode(drawn, k);
+      buffer.putc(row, col++, e.c, in ? style : Style::Plain);
+      k += e.length;
+    }
+    i += d.length;
+  }
+}
+
+// The source lines a suggestion's edits touch, before and after them, and
+// where the edits are in each (byte ranges of the two texts).
+struct EditedLines {
+  std::uint32_t line;  // the first one
+  std::string before, after;
+  std::vector<ByteRange> removed, added;
+};
+
+EditedLines edited_lines(const std::vector<Diagnostic::Edit>& edits, const source::SourceMap& map) {
+  EditedLines lines;
+  lines.line = map.line_column(edits.front().range.begin).line;
+  const std::string_view first = map.line_text(lines.line);
+  const std::string_view last = map.line_text(map.line_column(edits.back().range.end).line);
+  const auto begin = static_cast<std::uint32_t>(first.data() - map.text().data());
+  const auto end = static_cast<std::uint32_t>(last.data() + last.size() - map.text().data());
+  lines.before = std::string(original_text(map, {begin, std::max(begin, end)}));
+  std::uint32_t copied = begin;
+  for (const Diagnostic::Edit& edit : edits) {
+    lines.after += map.text().substr(copied, edit.range.begin - copied);
+    const auto at = static_cast<std::uint32_t>(lines.after.size());
+    lines.after += edit.text;
+    lines.added.push_back({at, static_cast<std::uint32_t>(lines.after.size())});
+    lines.removed.push_back({edit.range.begin - begin, edit.range.end - begin});
+    copied = std::max(copied, edit.range.end);
+  }
+  if (end > copied) lines.after += map.text().substr(copied, end - copied);
+  return lines;
+}
+
+// `+` under what an edit adds (past leading whitespace, unless it adds only
+// whitespace), `~` under what it replaces.
+void draw_additions(StyledBuffer& buffer, std::size_t row, std::size_t col, const EditedLines& lines,
+                    const std::vector<Diagnostic::Edit>& edits, const source::SourceMap& map) {
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    const std::string_view text = edits[i].text;
+    if (text == original_text(map, edits[i].range)) continue;
+    const std::string_view trimmed_text = trim_whitespace(text);
+    const std::string_view shown = trimmed_text.empty() ? text : trimmed_text;
+    const std::size_t lead = trimmed_text.empty() ? 0 : static_cast<std::size_t>(trimmed_text.data() - text.data());
+    const std::size_t start = display_column(lines.after, lines.added[i].begin + lead);
+    const std::size_t width = display_column(shown, shown.size());
+    const bool addition = trim_whitespace(original_text(map, edits[i].range)).empty();
+    for (std::size_t k = 0; k < width; ++k) buffer.putc(row, col + start + k, addition ? U'+' : U'~', Style::Addition);
+  }
+}
+
+// Edits that leave several lines: each line as they leave it, marked `+`
+// when they wrote all of it, else `~`.
+void draw_edited_lines(StyledBuffer& buffer, std::size_t& row, const EditedLines& lines, std::uint32_t number_width) {
+  std::uint32_t begin = 0;
+  for (std::uint32_t number = lines.line; begin <= lines.after.size(); ++number, ++row) {
+    const std::size_t newline = lines.after.find('\n', begin);
+    const auto end = static_cast<std::uint32_t>(std::min(newline, lines.after.size()));
+    std::vector<ByteRange> marked;
+    for (ByteRange added : lines.added) {
+      const std::uint32_t from = std::max(added.begin, begin);
+      const std::uint32_t to = std::min(added.end, end);
+      if (from < to) marked.push_back({from - begin, to - begin});
+    }
+    const bool whole = marked.size() == 1 && marked[0].begin == 0 && marked[0].end == end - begin;
+    buffer.puts(row, 0, std::to_string(number), Style::LineNumber);
+    if (marked.empty()) {
+      draw_col_separator(buffer, row, number_width + 1);
+    } else {
+      buffer.puts(row, number_width + 1, whole ? "+ " : "~ ", Style::Addition);
+    }
+    draw_code(buffer, row, number_width + 3, std::string_view(lines.after).substr(begin, end - begin), marked,
+              Style::Addition);
+    begin = end + 1;
+  }
+}
+
+// `help: message`, then the lines as the edits leave them, with `+` under
+// what they add; or, when they take something away, the lines before
+// (`-`) and after (`+`).
+void draw_suggestion(StyledBuffer& buffer, const Diagnostic::Suggestion& suggestion, const source::SourceMap& map,
+                     std::uint32_t number_width) {
+  std::vector<Diagnostic::Edit> edits;
+  for (const Diagnostic::Edit& edit : suggestion.edits) edits.push_back(trimmed(edit, map));
+  if (edits.empty()) return;
+  std::stable_sort(edits.begin(), edits.end(), [](const auto& a, const auto& b) { return a.range.begin < b.range.begin; });
+  const bool diff = std::any_of(edits.begin(), edits.end(), [&](const auto& edit) { return takes_away(edit, map); });
+  const EditedLines lines = edited_lines(edits, map);
+  const std::string number = std::to_string(lines.line);
+  const std::size_t code = number_width + 3;
+
+  std::size_t row = buffer.num_lines();
+  buffer.puts(row, 0, "help", Style::HelpLevel);
+  buffer.append(row, ": ", Style::Plain);
+  std::vector<std::string> message;
+  for (std::string_view line : split_lines(suggestion.message)) message.emplace_back(line);
+  row = put_lines(buffer, row, 6, message, Style::Plain);
+  draw_col_separator(buffer, row++, number_width + 1);
+  if (lines.after.find('\n') != std::string::npos) {
+    draw_edited_lines(buffer, row, lines, number_width);
+    draw_col_separator(buffer, row, number_width + 1);
+    return;
+  }
+  if (diff) {
+    buffer.puts(row, 0, number, Style::LineNumber);
+    buffer.puts(row, number_width + 1, "- ", Style::Removal);
+    draw_code(buffer, row, code, lines.before, {}, Style::Plain);
+    // What is taken away is marked from its column on, as many cells as it has bytes.
+    for (ByteRange removed : lines.removed) {
+      const std::size_t from = code + display_column(lines.before, removed.begin);
+      buffer.restyle(row, from, from + (removed.end - removed.begin), Style::Removal);
+    }
+    ++row;
+  }
+  buffer.puts(row, 0, number, Style::LineNumber);
+  buffer.puts(row, number_width + 1, diff ? "+ " : "| ", diff ? Style::Addition : Style::LineNumber);
+  draw_code(buffer, row++, code, lines.after, lines.added, Style::Addition);
+  draw_col_separator(buffer, row, number_width + 1);
+  if (!diff) draw_additions(buffer, row, code, lines, edits, map);
+}
+
 }  // namespace
+
+std::string explain_codes(const std::vector<std::string>& codes, bool colour) {
+  std::vector<std::string> sorted = codes;
+  std::sort(sorted.begin(), sorted.end());
+  sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+  if (sorted.empty()) return {};
+  StyledBuffer buffer;
+  if (sorted.size() == 1) {
+    buffer.puts(0, 0, "For more information about this error, try `rustc --explain " + sorted[0] + "`.", Style::Header);
+  } else {
+    std::string list;
+    for (const std::string& code : sorted) list += (list.empty() ? "" : ", ") + code;
+    buffer.puts(0, 0, "Some errors have detailed explanations: " + list + ".", Style::Header);
+    buffer.puts(1, 0, "For more information about an error, try `rustc --explain " + sorted[0] + "`.", Style::Header);
+  }
+  return buffer.render(colour);
+}
 
 std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, bool colour,
                    std::size_t terminal_width) {
@@ -779,6 +1073,9 @@ std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, b
   draw_header(buffer, diagnostic, map, layout.number_width);
   draw_source_lines(buffer, file, map, layout);
   draw_children(buffer, diagnostic, layout.number_width);
+  for (const Diagnostic::Suggestion& suggestion : diagnostic.suggestions) {
+    draw_suggestion(buffer, suggestion, map, layout.number_width);
+  }
   return buffer.render(colour) + "\n";
 }
 

@@ -1,37 +1,19 @@
 // Diagnostics laid out as the compiler lays them out for a terminal, colours
 // included: the header, the location, the source lines with their carets and
-// labels, the notes and helps.
+// labels, the notes and helps, the suggested edits.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+#include "source/diagnostic.hpp"
 #include "source/source_map.hpp"
 
 namespace zendal_macros::tools {
 
 using source::ByteRange;
-
-// An error over a range of one source text.
-struct Diagnostic {
-  // A range, underlined with `^` (the primary one) or `-`, and its text, if
-  // any, beside or below it.
-  struct Label {
-    ByteRange range;
-    std::string text;
-  };
-  // `= note: ...` or `= help: ...` after the source lines.
-  struct Child {
-    std::string level;
-    std::string text;
-  };
-
-  std::string message;
-  Label primary;
-  std::vector<Label> labels;
-  std::vector<Child> children;
-};
+using source::Diagnostic;
 
 // The diagnostic as the compiler prints it, ending with an empty line; with
 // `colour`, in the compiler's terminal colours. Lines too wide for
@@ -39,5 +21,9 @@ struct Diagnostic {
 // 140) are cut as the compiler cuts them.
 std::string render(const Diagnostic& diagnostic, const source::SourceMap& map, bool colour,
                    std::size_t terminal_width = 0);
+
+// What the compiler prints after its diagnostics when some had a code
+// (`E0765`): where to read about them. Empty when none had.
+std::string explain_codes(const std::vector<std::string>& codes, bool colour);
 
 }  // namespace zendal_macros::tools

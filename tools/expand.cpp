@@ -271,7 +271,10 @@ TextOutcome expand_text(std::string_view macro, std::string_view input) {
   std::string source = std::string(macro) + "!(" + std::string(input) + ")";
   source::SourceMap map("<input>", source);
   source::LexResult lexed = source::lex(map);
-  if (lexed.error) return {{Outcome::Kind::Error, lexed.error->message, lexed.error->range, false, {}}, source};
+  if (!lexed.errors.empty()) {
+    const source::Diagnostic& first = lexed.errors.front().diagnostic;
+    return {{Outcome::Kind::Error, first.message, first.primary.range, false, {}}, source};
+  }
   std::vector<Invocation> invocations = find_invocations(lexed.stream, map);
   if (invocations.size() != 1) return {{Outcome::Kind::Panic, "not one invocation", {}, false, {}}, source};
   return {run(invocations.front(), map), source};

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -178,6 +179,7 @@ void add_detail(Diagnostic& diagnostic, const DescriptionDetail& detail, const s
 struct Totals {
   bool diagnostics = false;
   bool io_error = false;
+  std::vector<std::string> codes;  // of the errors reported, for the compiler's closing note
 };
 
 // How diagnostics are drawn.
@@ -195,13 +197,24 @@ void report(Diagnostic diagnostic, std::string_view macro_path, const source::So
   std::cerr << zendal_macros::tools::render(diagnostic, map, terminal.colour, terminal.width);
 }
 
+// The lexer's errors that the compiler reports at one of the stages of its run.
+void report_lexical(const source::LexResult& lexed, std::initializer_list<source::Stage> stages,
+                    const source::SourceMap& map, const Terminal& terminal, Totals& totals) {
+  for (const source::LexError& error : lexed.errors) {
+    if (std::find(stages.begin(), stages.end(), error.stage) == stages.end()) continue;
+    report(error.diagnostic, {}, map, terminal);
+    totals.diagnostics = true;
+    if (!error.diagnostic.code.empty()) totals.codes.push_back(error.diagnostic.code);
+  }
+}
+
 void process(const std::string& name, std::string text, const Options& options, const Terminal& terminal,
              Totals& totals) {
   source::SourceMap map(name, std::move(text));
   source::LexResult lexed = source::lex(map);
-  if (lexed.error) {
-    report({lexed.error->message, {lexed.error->range, {}}, {}, {}}, {}, map, terminal);
-    totals.diagnostics = true;
+  report_lexical(lexed, {source::Stage::Lexing, source::Stage::Fatal}, map, terminal, totals);
+  if (lexed.stopped()) {
+    report_lexical(lexed, {source::Stage::Last}, map, terminal, totals);
     if (options.mode == Mode::Expand) std::cout << map.text();
     return;
   }
@@ -244,6 +257,7 @@ void process(const std::string& name, std::string text, const Options& options, 
     }
   }
   if (options.mode == Mode::Expand) std::cout << map.text().substr(copied);
+  report_lexical(lexed, {source::Stage::AfterExpansion, source::Stage::Last}, map, terminal, totals);
 }
 
 // The text of `path`, or why it cannot be read.
@@ -390,6 +404,7 @@ int run(int argc, const char* const* argv, std::string_view version) {
     }
     process(file == "-" ? "<stdin>" : file, std::move(*text), options, terminal, totals);
   }
+  std::cerr << zendal_macros::tools::explain_codes(totals.codes, terminal.colour);
   return totals.io_error ? 2 : totals.diagnostics ? 1 : 0;
 }
 

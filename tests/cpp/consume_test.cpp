@@ -23,7 +23,7 @@ struct Lexed {
   explicit Lexed(std::string_view text) : map("input.rs", std::string(text)), cursor(lex_or_fail(map)) {}
   static TokenStream lex_or_fail(SourceMap& map) {
     source::LexResult result = source::lex(map);
-    EXPECT_FALSE(result.error.has_value());
+    EXPECT_TRUE(result.errors.empty());
     return std::move(result.stream);
   }
   std::string text_of(Span span) const {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "source/lexer.hpp"
 #include "tools/diagnostic.hpp"
 
 namespace zendal_macros::tools {
@@ -252,6 +253,259 @@ TEST(Diagnostic, LabelsLeftOfACutLineStayOnIt) {
         EXPECT_NE(text.find("from here"), std::string::npos) << text;
       }
     }
+  }
+}
+
+// A message, a label or a child over several lines, as the compiler prints
+// them (rustc 1.95, a trait's `on_unimplemented` texts): the message's later
+// lines indented to its first, each styled apart, its tabs and control
+// characters drawn as in source lines and a line break at its end kept as
+// an empty line; a label's line break written as it is; a child's later
+// lines indented to its text, as written.
+TEST(Diagnostic, MessagesOverSeveralLines) {
+  const std::string source = std::string(3, '\n') + "fn f() { g(1u8); }\n";
+  const source::SourceMap map("m.rs", source);
+  const auto diagnostic = [&](std::string message, std::string label, std::string note) {
+    Diagnostic d{std::move(message),
+                 {find(source, "1u8"), std::move(label)},
+                 {{find(source, "g"), "required by a bound introduced by this call"}},
+                 {{"help", "the trait `T` is not implemented for `u8`"}, {"note", std::move(note)}}};
+    d.code = "E0277";
+    return d;
+  };
+  const Diagnostic lines = diagnostic("first line\nsecond line\n  third", "label one\nlabel two", "note one\nnote two");
+  EXPECT_EQ(render(lines, map, false),
+            "error[E0277]: first line\n"
+            "              second line\n"
+            "                third\n"
+            " --> m.rs:4:12\n"
+            "  |\n"
+            "4 | fn f() { g(1u8); }\n"
+            "  |          - ^^^ label one\n"
+            "label two\n"
+            "  |          |\n"
+            "  |          required by a bound introduced by this call\n"
+            "  |\n"
+            "  = help: the trait `T` is not implemented for `u8`\n"
+            "  = note: note one\n"
+            "          note two\n"
+            "\n");
+  EXPECT_EQ(render(lines, map, true),
+            "\x1b[1m\x1b[91merror[E0277]\x1b[0m\x1b[1m: first line\x1b[0m\n"
+            "              \x1b[1msecond line\x1b[0m\n"
+            "              \x1b[1m  third\x1b[0m\n"
+            " \x1b[1m\x1b[94m--> \x1b[0mm.rs:4:12\n"
+            "  \x1b[1m\x1b[94m|\x1b[0m\n"
+            "\x1b[1m\x1b[94m4\x1b[0m \x1b[1m\x1b[94m|\x1b[0m fn f() { g(1u8); }\n"
+            "  \x1b[1m\x1b[94m|\x1b[0m          \x1b[1m\x1b[94m-\x1b[0m \x1b[1m\x1b[91m^^^\x1b[0m \x1b[1m\x1b[91mlabel one\n"
+            "label two\x1b[0m\n"
+            "  \x1b[1m\x1b[94m|\x1b[0m          \x1b[1m\x1b[94m|\x1b[0m\n"
+            "  \x1b[1m\x1b[94m|\x1b[0m          \x1b[1m\x1b[94mrequired by a bound introduced by this call\x1b[0m\n"
+            "  \x1b[1m\x1b[94m|\x1b[0m\n"
+            "  \x1b[1m\x1b[94m= \x1b[0m\x1b[1mhelp\x1b[0m: the trait `T` is not implemented for `u8`\n"
+            "  \x1b[1m\x1b[94m= \x1b[0m\x1b[1mnote\x1b[0m: note one\n"
+            "          note two\n"
+            "\n");
+  EXPECT_EQ(render(diagnostic("first\ttab\r\nsecond\x01x\n", "lab\tel", "no\tte\n"), map, false),
+            "error[E0277]: first    tab\xE2\x90\x8D\n"
+            "              second\xE2\x90\x81x\n"
+            "              \n"
+            " --> m.rs:4:12\n"
+            "  |\n"
+            "4 | fn f() { g(1u8); }\n"
+            "  |          - ^^^ lab    el\n"
+            "  |          |\n"
+            "  |          required by a bound introduced by this call\n"
+            "  |\n"
+            "  = help: the trait `T` is not implemented for `u8`\n"
+            "  = note: no\tte\n"
+            "          \n"
+            "\n");
+  // A macro's message that prints a group with a doc comment in it, under `error: `.
+  const std::string group = "x!((/** a\n  b */ 1));\n";
+  const source::SourceMap group_map("src/main.rs", group);
+  EXPECT_EQ(render({"unexpected token: (/** a\n  b */\n 1)", {find(group, "(/** a\n  b */ 1)"), ""}, {}, {}}, group_map,
+                   false),
+            "error: unexpected token: (/** a\n"
+            "         b */\n"
+            "        1)\n"
+            " --> src/main.rs:1:4\n"
+            "  |\n"
+            "1 |   x!((/** a\n"
+            "  |  ____^\n"
+            "2 | |   b */ 1));\n"
+            "  | |_________^\n"
+            "\n");
+}
+
+// Lexical errors as the lexer reports them and the compiler prints them
+// (rustc 1.95): suggested edits drawn as insertions, as the line before and
+// after, over several lines; a suggestion short enough to be a label; error
+// codes; labels of nested comments and of delimiters, several primary
+// ranges, two labels on one range; the compiler's colours for suggestions.
+TEST(Diagnostic, LexicalErrorsAsTheCompilerPrintsThem) {
+  struct Case {
+    std::string_view source;
+    bool colour;
+    std::string_view expected;
+  };
+  const Case cases[] = {
+      {"fn f() {\n    let _ = \"\\[\";\n}\n", false,
+       "error: unknown character escape: `[`\n"
+       " --> test.rs:2:15\n"
+       "  |\n"
+       "2 |     let _ = \"\\[\";\n"
+       "  |               ^ unknown character escape\n"
+       "  |\n"
+       "  = help: for more information, visit <https://doc.rust-lang.org/reference/tokens.html#literals>\n"
+       "help: if you meant to write a literal backslash (perhaps escaping in a regular expression), consider a raw string literal\n"
+       "  |\n"
+       "2 |     let _ = r\"\\[\";\n"
+       "  |             +\n"
+       "\n"},
+      {"fn f() {\n    let _ = 'ab';\n}\n", false,
+       "error: character literal may only contain one codepoint\n"
+       " --> test.rs:2:13\n"
+       "  |\n"
+       "2 |     let _ = 'ab';\n"
+       "  |             ^^^^\n"
+       "  |\n"
+       "help: if you meant to write a string literal, use double quotes\n"
+       "  |\n"
+       "2 -     let _ = 'ab';\n"
+       "2 +     let _ = \"ab\";\n"
+       "  |\n"
+       "\n"},
+      {"fn f() { let _ = r##\"abc\"#; }\n", false,
+       "error[E0748]: unterminated raw string\n"
+       " --> test.rs:1:18\n"
+       "  |\n"
+       "1 | fn f() { let _ = r##\"abc\"#; }\n"
+       "  |                  ^       - help: consider terminating the string here: `##`\n"
+       "  |                  |\n"
+       "  |                  unterminated raw string\n"
+       "  |\n"
+       "  = note: this raw string should be terminated with `\"##`\n"
+       "\n"},
+      {"/* a /* b */\nfn f() {}\n", false,
+       "error[E0758]: unterminated block comment\n"
+       " --> test.rs:1:1\n"
+       "  |\n"
+       "1 |   /* a /* b */\n"
+       "  |   ^-   --   -- ...and last nested comment terminates here.\n"
+       "  |   |    |\n"
+       "  |   |    ...as last nested comment starts here, maybe you want to close this instead?\n"
+       "  |  _unterminated block comment\n"
+       "  | |\n"
+       "2 | | fn f() {}\n"
+       "  | |__________^\n"
+       "\n"},
+      {"fn f() {\n    let _ = [1;\n}\n", false,
+       "error: mismatched closing delimiter: `}`\n"
+       " --> test.rs:2:13\n"
+       "  |\n"
+       "1 | fn f() {\n"
+       "  |        - closing delimiter possibly meant for this\n"
+       "2 |     let _ = [1;\n"
+       "  |             ^ unclosed delimiter\n"
+       "3 | }\n"
+       "  | ^ mismatched closing delimiter\n"
+       "\n"},
+      {"macro_rules! m { ($($t:tt)*) => {} }\nm! { a🦀b 🦀\n a🦀b }\n", false,
+       "error: identifiers cannot contain emoji: `a🦀b`\n"
+       " --> test.rs:2:6\n"
+       "  |\n"
+       "2 | m! { a🦀b 🦀\n"
+       "  |      ^^^^\n"
+       "3 |  a🦀b }\n"
+       "  |  ^^^^\n"
+       "\n"
+       "error: Ferris cannot be used as an identifier\n"
+       " --> test.rs:2:10\n"
+       "  |\n"
+       "2 | m! { a🦀b 🦀\n"
+       "  |           ^^ help: try using their name instead: `ferris`\n"
+       "\n"},
+      {"macro_rules! m { ($($t:tt)*) => {} }\nm! { 1 \u00a0\u00a0 2 }\n", false,
+       "error: unknown start of token: \\u{a0}\n"
+       " --> test.rs:2:8\n"
+       "  |\n"
+       "2 | m! { 1 \u00a0\u00a0 2 }\n"
+       "  |        ^^\n"
+       "  |\n"
+       "  = note: character appears once more\n"
+       "help: Unicode character '\u00a0' (No-Break Space) looks like ' ' (Space), but it is not\n"
+       "  |\n"
+       "2 | m! { 1    2 }\n"
+       "  |        ++\n"
+       "\n"},
+      {"macro_rules! m { ($($t:tt)*) => {} }\nm! { b'€' }\n", false,
+       "error: non-ASCII character in byte literal\n"
+       " --> test.rs:2:8\n"
+       "  |\n"
+       "2 | m! { b'€' }\n"
+       "  |        ^\n"
+       "  |        |\n"
+       "  |        must be ASCII\n"
+       "  |        this multibyte character does not fit into a single byte\n"
+       "\n"},
+      {"macro_rules! m { ($($t:tt)*) => {} }\nm! {\n'ab\n cd' x }\n", false,
+       "error: prefix `cd` is unknown\n"
+       " --> test.rs:4:2\n"
+       "  |\n"
+       "4 |  cd' x }\n"
+       "  |  ^^ unknown prefix\n"
+       "  |\n"
+       "  = note: prefixed identifiers and literals are reserved since Rust 2021\n"
+       "help: consider inserting whitespace here\n"
+       "  |\n"
+       "4 |  cd ' x }\n"
+       "  |    +\n"
+       "\n"
+       "error[E0762]: unterminated character literal\n"
+       " --> test.rs:4:4\n"
+       "  |\n"
+       "4 |  cd' x }\n"
+       "  |    ^^^^^\n"
+       "  |\n"
+       "help: if you meant to write a string literal, use double quotes\n"
+       "  |\n"
+       "3 ~ \"ab\n"
+       "4 ~  cd\" x }\n"
+       "  |\n"
+       "\n"},
+      {"fn f() {\n    let _ = \"\\[\";\n    let _ = \"\\u12\";\n}\n", true,
+       "\x1b[1m\x1b[91merror\x1b[0m\x1b[1m: unknown character escape: `[`\x1b[0m\n"
+       " \x1b[1m\x1b[94m--> \x1b[0mtest.rs:2:15\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m\n"
+       "\x1b[1m\x1b[94m2\x1b[0m \x1b[1m\x1b[94m|\x1b[0m     let _ = \"\\[\";\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m               \x1b[1m\x1b[91m^\x1b[0m \x1b[1m\x1b[91munknown character escape\x1b[0m\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m\n"
+       "  \x1b[1m\x1b[94m= \x1b[0m\x1b[1mhelp\x1b[0m: for more information, visit <https://doc.rust-lang.org/reference/tokens.html#literals>\n"
+       "\x1b[1m\x1b[96mhelp\x1b[0m: if you meant to write a literal backslash (perhaps escaping in a regular expression), consider a raw string literal\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m\n"
+       "\x1b[1m\x1b[94m2\x1b[0m \x1b[1m\x1b[94m| \x1b[0m    let _ = \x1b[92mr\x1b[0m\"\\[\";\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m             \x1b[92m+\x1b[0m\n"
+       "\n"
+       "\x1b[1m\x1b[91merror\x1b[0m\x1b[1m: incorrect unicode escape sequence\x1b[0m\n"
+       " \x1b[1m\x1b[94m--> \x1b[0mtest.rs:3:14\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m\n"
+       "\x1b[1m\x1b[94m3\x1b[0m \x1b[1m\x1b[94m|\x1b[0m     let _ = \"\\u12\";\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m              \x1b[1m\x1b[91m^^^\x1b[0m\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m\n"
+       "\x1b[1m\x1b[96mhelp\x1b[0m: format of unicode escape sequences uses braces\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m\n"
+       "\x1b[1m\x1b[94m3\x1b[0m \x1b[91m- \x1b[0m    let _ = \"\x1b[91m\\u12\x1b[0m\";\n"
+       "\x1b[1m\x1b[94m3\x1b[0m \x1b[92m+ \x1b[0m    let _ = \"\x1b[92m\\u{12}\x1b[0m\";\n"
+       "  \x1b[1m\x1b[94m|\x1b[0m\n"
+       "\n"},
+  };
+  for (const Case& c : cases) {
+    source::SourceMap map("test.rs", std::string(c.source));
+    const source::LexResult lexed = source::lex(map);
+    std::string text;
+    for (const source::LexError& error : lexed.errors) text += render(error.diagnostic, map, c.colour);
+    EXPECT_EQ(text, c.expected) << c.source;
   }
 }
 

@@ -71,7 +71,7 @@ TEST(Entry, RunPrintsTheSameTextWhetherItKeepsTheTokensOrNot) {
                             "[first [[weekday]] [[ignore count:3]]] \\\\[\");"
                             "format_description!(\"[optional [[year]]]\"); offset!(-01:02:03 x);");
   const source::LexResult lexed = source::lex(map);
-  ASSERT_FALSE(lexed.error);
+  ASSERT_TRUE(lexed.errors.empty());
   const auto invocations = tools::find_invocations(lexed.stream, map);
   ASSERT_EQ(invocations.size(), 6u);
   for (const tools::Invocation& invocation : invocations) {

@@ -79,8 +79,8 @@ struct Expansion {
 inline Expansion expand(std::string_view input) {
   source::SourceMap map("input.rs", std::string(input));
   source::LexResult lexed = source::lex(map);
-  if (lexed.error) {
-    ADD_FAILURE() << "the test input does not lex: " << lexed.error->message;
+  if (!lexed.errors.empty()) {
+    ADD_FAILURE() << "the test input does not lex: " << lexed.errors.front().diagnostic.message;
     return {};
   }
   proc_macro::TokenStreamBuilder table;

@@ -122,7 +122,9 @@ class Input {
 
   static TokenStream lex_text(source::SourceMap& map) {
     source::LexResult lexed = source::lex(map);
-    if (lexed.error) ADD_FAILURE() << "the test input does not lex: " << lexed.error->message;
+    if (!lexed.errors.empty()) {
+      ADD_FAILURE() << "the test input does not lex: " << lexed.errors.front().diagnostic.message;
+    }
     return tools::macro_input(lexed.stream, map);
   }
 

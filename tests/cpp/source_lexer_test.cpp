@@ -47,7 +47,7 @@ void describe(const TokenStream& stream, const SourceMap& map, std::string& out)
 std::string lexed(std::string text) {
   SourceMap map("test.rs", std::move(text));
   LexResult result = lex(map);
-  if (result.error) return "error: " + result.error->message;
+  if (!result.errors.empty()) return "error: " + result.errors.front().diagnostic.message;
   std::string out;
   describe(result.stream, map, out);
   return out;
@@ -203,16 +203,17 @@ struct ErrorCase {
   ByteRange range;
 };
 
+// The first error the compiler reports, and where.
 void expect_errors(const std::vector<ErrorCase>& cases) {
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.input);
     SourceMap map("test.rs", c.input);
     LexResult result = lex(map);
-    ASSERT_TRUE(result.error.has_value());
-    EXPECT_EQ(result.error->message, c.message);
-    EXPECT_EQ(result.error->range.begin, c.range.begin);
-    EXPECT_EQ(result.error->range.end, c.range.end);
-    EXPECT_TRUE(result.stream.empty());
+    ASSERT_FALSE(result.errors.empty());
+    const Diagnostic& first = result.errors.front().diagnostic;
+    EXPECT_EQ(first.message, c.message);
+    EXPECT_EQ(first.primary.range.begin, c.range.begin);
+    EXPECT_EQ(first.primary.range.end, c.range.end);
   }
 }
 
@@ -338,13 +339,98 @@ TEST(SourceLexerErrors, Delimiters) {
       {"(()", "this file contains an unclosed delimiter", {3, 3}},
       {")", "unexpected closing delimiter: `)`", {0, 1}},
       {"fn f(){}\n}", "unexpected closing delimiter: `}`", {9, 10}},
-      {"(]", "mismatched closing delimiter: `]`", {1, 2}},
-      {"{ [ }", "mismatched closing delimiter: `}`", {4, 5}},
-      {"(a]b)", "mismatched closing delimiter: `]`", {2, 3}},
+      // Reported at the group left open, the first of the two.
+      {"(]", "mismatched closing delimiter: `]`", {0, 1}},
+      {"{ [ }", "mismatched closing delimiter: `}`", {2, 3}},
+      // `]` closed `(`; `)` closes nothing, and is reported with it.
+      {"(a]b)", "unexpected closing delimiter: `)`", {4, 5}},
       // The first error in source order wins.
       {"( \"\\q\"", "unknown character escape: `q`", {4, 5}},
       {") \"\\q\"", "unexpected closing delimiter: `)`", {0, 1}},
   });
+}
+
+// `stage:message@begin-end` per error, in the order the compiler reports them.
+std::string errors_of(const LexResult& result) {
+  static constexpr const char* stages[] = {"lexing", "fatal", "after", "last"};
+  std::string out;
+  for (const LexError& error : result.errors) {
+    const Diagnostic& d = error.diagnostic;
+    if (!out.empty()) out += " | ";
+    out += std::string(stages[static_cast<int>(error.stage)]) + ":" + d.message + "@" +
+           std::to_string(d.primary.range.begin) + "-" + std::to_string(d.primary.range.end);
+  }
+  return out;
+}
+
+// After an error the lexer goes on as the compiler does, with the token the
+// compiler makes, and reports every error; it stops where the compiler stops.
+TEST(SourceLexerRecovery, TokensAndErrors) {
+  struct Case {
+    std::string input;
+    const char* tokens;
+    const char* errors;
+  };
+  const Case cases[] = {
+      // A literal with errors stays a literal, each error reported, each
+      // escape read on from where the one before it stopped.
+      {R"("\q" x)", "lit:\"\\q\"@0-4 ident:x@5-6", "lexing:unknown character escape: `q`@2-3"},
+      {R"("\q\xZZ\u{1g}")", "lit:\"\\q\\xZZ\\u{1g}\"@0-14",
+       "lexing:unknown character escape: `q`@2-3 | "
+       "lexing:invalid character in numeric character escape: `Z`@5-6 | "
+       "lexing:invalid character in unicode escape: `g`@11-12"},
+      {"'ab' b'\\q'", "lit:'ab'@0-4 lit:b'\\q'@5-10",
+       "lexing:character literal may only contain one codepoint@0-4 | lexing:unknown byte escape: `q`@8-9"},
+      {"\"a\rb\" br\"\xC3\xA9\"", "lit:\"a\rb\"@0-5 lit:br\"\xC3\xA9\"@6-12",
+       "lexing:bare CR not allowed in string, use `\\r` instead@2-3 | "
+       "lexing:non-ASCII character in raw byte string literal@9-11"},
+      {"0x 0b1032 1e 0x1.5e", "lit:0x@0-2 lit:0b1032@3-9 lit:1e@10-12 lit:0x1.5e@13-19",
+       "lexing:no valid digits found for number@0-2 | lexing:invalid digit for a base 2 literal@7-8 | "
+       "lexing:invalid digit for a base 2 literal@8-9 | lexing:expected at least one digit in exponent@10-12 | "
+       "lexing:expected at least one digit in exponent@13-19 | lexing:hexadecimal float literal is not supported@13-19"},
+      // A `_` suffix is no part of the literal, which keeps its range.
+      {"\"a\"_ 1", "lit:\"a\"@0-4 lit:1@5-6", "lexing:underscore literal suffix is not allowed@3-4"},
+      // A character that starts no token is skipped, as whitespace.
+      {"a\xC2\xA7\xC2\xA7+", "ident:a@0-1 punct:+:alone@5-6", "lexing:unknown start of token: \\u{a7}@1-5"},
+      {"a \xC2\xA0 b \xC2\xA0 c", "ident:a@0-1 ident:b@5-6 ident:c@10-11", "lexing:unknown start of token: \\u{a0}@2-4"},
+      // An unknown prefix is an identifier, and what follows it is lexed apart.
+      {"foo\"x\" 'a#", "ident:foo@0-3 lit:\"x\"@3-6 punct:':joint@7-9 ident:a@7-9 punct:#:alone@9-10",
+       "lexing:prefix `foo` is unknown@0-3 | lexing:prefix `'a` is unknown@7-9"},
+      {"r#crate 'r#_", "ident:r#crate@0-7 punct:':joint@8-12 ident:r#_@8-12",
+       "lexing:`crate` cannot be a raw identifier@0-7 | lexing:`_` cannot be a raw lifetime@8-12"},
+      // Reported after expansion: an identifier with emoji once, at each of
+      // its occurrences; after everything, a lifetime that starts with a digit.
+      {"'1a a\xF0\x9F\xA6\x80 \"\\q\" a\xF0\x9F\xA6\x80",
+       "punct:':joint@0-3 ident:1a@0-3 ident:a\xF0\x9F\xA6\x80@4-9 lit:\"\\q\"@10-14 ident:a\xF0\x9F\xA6\x80@15-20",
+       "lexing:unknown character escape: `q`@12-13 | after:identifiers cannot contain emoji: `a\xF0\x9F\xA6\x80`@4-9 | "
+       "last:lifetimes cannot start with a number@0-3"},
+      {"/// a\rb\rc\n", "punct:#:alone@0-9 [@0-9 ident:doc@0-9 punct:=:alone@0-9 lit:\" a\\rb\\rc\"@0-9 ]",
+       "lexing:bare CR not allowed in doc-comment@5-6 | lexing:bare CR not allowed in doc-comment@7-8"},
+      // The compiler stops at an unterminated literal or comment: the tokens
+      // before it are kept; a lifetime starting with a digit is still reported.
+      {"'1a \"\\q\" x \"open", "punct:':joint@0-3 ident:1a@0-3 lit:\"\\q\"@4-8 ident:x@9-10",
+       "lexing:unknown character escape: `q`@6-7 | fatal:unterminated double quote string@11-16 | "
+       "last:lifetimes cannot start with a number@0-3"},
+      {"a\xF0\x9F\xA6\x80 /* open", "ident:a\xF0\x9F\xA6\x80@0-5", "fatal:unterminated block comment@6-13"},
+      // Delimiters: a closer of another kind closes the group and is
+      // reported when the file is lexed; one with no group open stops it,
+      // before the tokens after it are lexed.
+      {"(a] \"\\q\"", "(@0-3 ident:a@1-2 ) lit:\"\\q\"@4-8",
+       "lexing:unknown character escape: `q`@6-7 | fatal:mismatched closing delimiter: `]`@0-1"},
+      {"{ ( } x", "{@0-5 (@2-5 ) } ident:x@6-7", "fatal:mismatched closing delimiter: `}`@2-3"},
+      {"a } \"\\q\" '1a", "ident:a@0-1", "fatal:unexpected closing delimiter: `}`@2-3"},
+      // At the end with a group open: no identifier is reported after it.
+      {"( \xF0\x9F\xA6\x80", "", "fatal:this file contains an unclosed delimiter@6-6"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    SourceMap map("test.rs", c.input);
+    const LexResult result = lex(map);
+    std::string tokens;
+    describe(result.stream, map, tokens);
+    EXPECT_EQ(tokens, c.tokens);
+    EXPECT_EQ(errors_of(result), c.errors);
+  }
 }
 
 TEST(SourceLexer, DeepNestingNeitherRecursesNorCrashes) {
@@ -352,7 +438,7 @@ TEST(SourceLexer, DeepNestingNeitherRecursesNorCrashes) {
   std::string text = std::string(depth, '(') + "x" + std::string(depth, ')');
   SourceMap map("deep.rs", text);
   LexResult result = lex(map);
-  ASSERT_FALSE(result.error.has_value());
+  ASSERT_TRUE(result.errors.empty());
   int levels = 0;
   const TokenStream* stream = &result.stream;
   while (stream->size() == 1 && stream->trees()[0].as_group() != nullptr) {
@@ -369,8 +455,8 @@ TEST(SourceLexer, DeepNestingNeitherRecursesNorCrashes) {
 
   SourceMap unclosed("deep.rs", std::string(depth, '['));
   LexResult error = lex(unclosed);
-  ASSERT_TRUE(error.error.has_value());
-  EXPECT_EQ(error.error->message, "this file contains an unclosed delimiter");
+  ASSERT_EQ(error.errors.size(), 1u);
+  EXPECT_EQ(error.errors.front().diagnostic.message, "this file contains an unclosed delimiter");
 }
 
 // `kind:text:spacing` per printer token; Open and Close show their delimiter.
