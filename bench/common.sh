@@ -10,11 +10,19 @@
 #                            commit)
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(cd "${ZENDAL_REPO:-$bench_dir/..}" && pwd)
-if [[ ! -f $repo/Cargo.toml || ! -f $repo/build.rs || ! -f $repo/zendal/Cargo.toml ]]; then
-    echo "$repo does not look like the zendal-macros repository" >&2
-    exit 1
-fi
+
+# checkout DIR: DIR as an absolute path, or the end of the run when it is not
+# a checkout of this repository.
+checkout() {
+    local dir
+    dir=$(cd "$1" && pwd) || exit 1
+    if [[ ! -f $dir/Cargo.toml || ! -f $dir/build.rs || ! -f $dir/zendal/Cargo.toml ]]; then
+        echo "$dir does not look like the zendal-macros repository" >&2
+        exit 1
+    fi
+    echo "$dir"
+}
+repo=$(checkout "${ZENDAL_REPO:-$bench_dir/..}")
 
 # A compiler cache would turn a clean build into a cache lookup.
 unset RUSTC_WRAPPER CARGO_BUILD_RUSTC_WRAPPER RUSTC_WORKSPACE_WRAPPER CARGO_TARGET_DIR

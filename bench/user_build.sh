@@ -14,6 +14,9 @@
 #                             "path:dev path:release path:check git:dev git:release git:check"
 #   ZENDAL_REPO=DIR           measure another checkout; its git builds take
 #                             its HEAD commit
+#   ZENDAL_BENCH_BEFORE=DIR   also measure the checkout at DIR (an older
+#                             commit, say) as a third side, "before", in
+#                             turn with the other two
 #
 # Each build runs into a fresh target directory, RUNS times per side,
 # alternating, after one untimed build of each side; cargo's home is a
@@ -36,6 +39,12 @@ for build in "${builds[@]}"; do
     fi
 done
 peer_registry
+sides=(zendal)
+if [[ -n ${ZENDAL_BENCH_BEFORE:-} ]]; then
+    before=$(checkout "$ZENDAL_BENCH_BEFORE")
+    sides+=(before)
+fi
+sides+=(peer)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zendal-user-build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -49,26 +58,33 @@ cp -r "$bench_dir/peer" "$work/peer"
 git -C "$work/peer" init -q
 git -C "$work/peer" add .
 git -C "$work/peer" -c user.name=bench -c user.email=bench@localhost commit -q -m peer
-git clone -q --bare "$repo" "$work/zendal.git"
-zendal_rev=$(git -C "$repo" rev-parse HEAD)
-if [[ -n $(git -C "$repo" status --porcelain --untracked-files=no) ]]; then
-    echo "note: $repo has uncommitted changes, which its git builds leave out"
-fi
+# bare_clone SIDE DIR: a bare clone of the checkout DIR for SIDE's git
+# builds; notes uncommitted changes, which they leave out.
+bare_clone() {
+    git clone -q --bare "$2" "$work/$1.git"
+    if [[ -n $(git -C "$2" status --porcelain --untracked-files=no) ]]; then
+        echo "note: $2 has uncommitted changes, which its git builds leave out"
+    fi
+}
+bare_clone zendal "$repo"
+[[ -z ${before:-} ]] || bare_clone before "$before"
 
-# user_crate SIDE SOURCE: writes the user crate of SIDE (zendal, peer) with
-# its dependency from SOURCE (path, git) and resolves it, untimed.
+# user_crate SIDE SOURCE: writes the user crate of SIDE (zendal, before,
+# peer) with its dependency from SOURCE (path, git) and resolves it, untimed.
 user_crate() {
-    local side=$1 source=$2 dir=$work/user-$1-$2 dependency
+    local side=$1 source=$2 dir=$work/user-$1-$2 dependency checkout=$repo
+    [[ $side != before ]] || checkout=$before
     case $side:$source in
-        zendal:path) dependency="zendal = { path = \"$repo/zendal\" }" ;;
-        zendal:git) dependency="zendal = { git = \"file://$work/zendal.git\", rev = \"$zendal_rev\" }" ;;
         peer:path) dependency="syn-peer = { path = \"$work/peer/runtime\" }" ;;
         peer:git) dependency="syn-peer = { git = \"file://$work/peer\" }" ;;
+        *:path) dependency="zendal = { path = \"$checkout/zendal\" }" ;;
+        *:git) dependency="zendal = { git = \"file://$work/$side.git\", rev = \"$(git -C "$checkout" rev-parse HEAD)\" }" ;;
     esac
     mkdir -p "$dir/src"
     printf '[package]\nname = "user-%s"\nversion = "0.1.0"\nedition = "2021"\npublish = false\n\n[dependencies]\n%s\n\n[workspace]\n' \
         "$side" "$dependency" >"$dir/Cargo.toml"
-    cp "$bench_dir/user/$side.rs" "$dir/src/main.rs"
+    # Both checkouts of zendal build the same user crate.
+    cp "$bench_dir/user/${side/before/zendal}.rs" "$dir/src/main.rs"
     # The git repositories are local: fetching them reaches no network.
     if ! (cd "$dir" && cargo fetch -q >"$work/fetch.log" 2>&1); then
         cat "$work/fetch.log" >&2
@@ -88,7 +104,7 @@ build_once() {
         check) args=(check) ;;
     esac
     CARGO_TARGET_DIR=$target timed "$work/user-$side-$source" "$work/build.log" "${args[@]}" --offline
-    if [[ $side == zendal ]] && ! compgen -G "$target/*/build/zendal-macros-*/out/*.o" >/dev/null; then
+    if [[ $side != peer ]] && ! compgen -G "$target/*/build/zendal-macros-*/out/*.o" >/dev/null; then
         echo "zendal-macros built without compiling its C++ objects into $target" >&2
         exit 1
     fi
@@ -97,40 +113,54 @@ build_once() {
 
 echo "== a user's first build: a crate of twenty invocations, zendal vs a syn-based proc macro =="
 print_setup
-echo "builds:       ${builds[*]}; $runs runs per side, alternating, each into an empty target directory"
+[[ -z ${before:-} ]] || echo "before:       $before ($(git -C "$before" rev-parse --short HEAD))"
+echo "builds:       ${builds[*]}; $runs runs per side (${sides[*]}), in turn, each into an empty target directory"
 echo
 
 for build in "${builds[@]}"; do
-    for side in zendal peer; do
+    for side in "${sides[@]}"; do
         [[ -d $work/user-$side-${build%%:*} ]] || user_crate "$side" "${build%%:*}"
     done
 done
-for side in zendal peer; do
+for side in "${sides[@]}"; do
     build_once "$side" "${builds[0]}" >/dev/null
 done
 
+# ratio A B: A / B to three places.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+# range VALUES...: the smallest and the largest, as `lo-hi`.
+range() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
+
 summary=()
+# Each side's figures of the runs so far, and its wall time over the peer's
+# run by run, as words.
+declare -A wall cpu ratios last_wall
 for build in "${builds[@]}"; do
     echo "-- $build"
-    zw=() zc=() pw=() pc=() pairs=()
+    wall=() cpu=() ratios=()
     for ((run = 1; run <= runs; run++)); do
-        read -r wall cpu < <(build_once zendal "$build")
-        zw+=("$wall") zc+=("$cpu")
-        read -r peer_wall peer_cpu < <(build_once peer "$build")
-        pw+=("$peer_wall") pc+=("$peer_cpu")
-        pairs+=("$(awk -v a="$wall" -v b="$peer_wall" 'BEGIN { printf "%.3f", a / b }')")
-        printf '   run %d: zendal wall %6.2f s cpu %6.2f s   peer wall %6.2f s cpu %6.2f s\n' \
-            "$run" "$wall" "$cpu" "$peer_wall" "$peer_cpu"
+        line="   run $run:"
+        for side in "${sides[@]}"; do
+            read -r w c < <(build_once "$side" "$build")
+            wall[$side]+=" $w" cpu[$side]+=" $c"
+            line+=$(printf '  %s wall %6.2f s cpu %6.2f s' "$side" "$w" "$c")
+            last_wall[$side]=$w
+        done
+        for side in "${sides[@]}"; do
+            ratios[$side]+=" $(ratio "${last_wall[$side]}" "${last_wall[peer]}")"
+        done
+        echo "$line"
     done
-    line=$(awk -v b="$build" -v zw="$(median "${zw[@]}")" -v zc="$(median "${zc[@]}")" \
-        -v pw="$(median "${pw[@]}")" -v pc="$(median "${pc[@]}")" \
-        -v lo="$(printf '%s\n' "${pairs[@]}" | sort -g | head -n 1)" \
-        -v hi="$(printf '%s\n' "${pairs[@]}" | sort -g | tail -n 1)" \
-        'BEGIN { printf "%-13s %6.2f %6.2f   %6.2f %6.2f   %5.2f (%.2f-%.2f)  %5.2f", b, zw, zc, pw, pc, zw / pw, lo, hi, zc / pc }')
-    summary+=("$line")
+    # shellcheck disable=SC2086 # the figures, one word each
+    for side in "${sides[@]}"; do
+        [[ $side != peer ]] || continue
+        summary+=("$(awk -v b="$build $side" -v zw="$(median ${wall[$side]})" -v zc="$(median ${cpu[$side]})" \
+            -v pw="$(median ${wall[peer]})" -v pc="$(median ${cpu[peer]})" -v each="$(range ${ratios[$side]})" \
+            'BEGIN { printf "%-20s %6.2f %6.2f   %6.2f %6.2f   %5.2f (%s)  %5.2f", b, zw, zc, pw, pc, zw / pw, each, zc / pc }')")
+    done
 done
 
 echo
-echo "medians (s)       zendal          peer        zendal / peer"
-echo "build           wall    cpu     wall    cpu   wall (each pair)   cpu"
+echo "medians (s)              zendal          peer        zendal / peer"
+echo "build                  wall    cpu     wall    cpu   wall (each run)    cpu"
 printf '%s\n' "${summary[@]}"
