@@ -54,19 +54,22 @@ median() { # VALUES...
 
 # timed DIR LOG CARGO-ARGS...: `cargo CARGO-ARGS` in DIR on the core set,
 # output to LOG; prints its wall and CPU (user + sys) seconds, or fails with
-# the log. A build that fails is run once more (on a busy machine cargo's
-# first rustc probe has failed now and then), and the failure is noted.
+# the log. A build that fails is run again, up to three times, ten seconds
+# apart (on a busy shared machine cargo's first rustc probe has failed now
+# and then, for a while, reading garbage where its input was empty), and
+# each failure is printed.
 timed() {
     local dir=$1 log=$2 times attempt
     shift 2
     times=$log.times
-    for attempt in 1 2; do
+    for attempt in 1 2 3; do
         if { TIMEFORMAT='%R %U %S'; time (cd "$dir" && taskset -c "$cores" cargo "$@" >"$log" 2>&1); } 2>"$times"; then
             awk '{ printf "%.2f %.2f\n", $1, $2 + $3 }' "$times"
             return
         fi
         echo "cargo $* in $dir failed (attempt $attempt):" >&2
-        cat "$log" >&2
+        head -n 40 "$log" >&2
+        sleep 10
     done
     exit 1
 }
