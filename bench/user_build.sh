@@ -21,7 +21,9 @@
 # Each build runs into a fresh target directory, RUNS times per side,
 # alternating, after one untimed build of each side; cargo's home is a
 # folder of the run's own (the git checkouts are made once, untimed).
-# Prints each side's median wall and CPU seconds and their ratios.
+# Prints each side's median wall and CPU seconds, and the median of its
+# ratios to the peer run by run (which holds when the machine's speed
+# drifts between runs, as a ratio of the medians does not).
 set -euo pipefail
 
 runs=${1:-5}
@@ -132,22 +134,23 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 range() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f-%.2f", lo, hi }'; }
 
 summary=()
-# Each side's figures of the runs so far, and its wall time over the peer's
-# run by run, as words.
-declare -A wall cpu ratios last_wall
+# Each side's figures of the runs so far, and its wall and CPU time over the
+# peer's run by run, as words.
+declare -A wall cpu ratios cpu_ratios last_wall last_cpu
 for build in "${builds[@]}"; do
     echo "-- $build"
-    wall=() cpu=() ratios=()
+    wall=() cpu=() ratios=() cpu_ratios=()
     for ((run = 1; run <= runs; run++)); do
         line="   run $run:"
         for side in "${sides[@]}"; do
             read -r w c < <(build_once "$side" "$build")
             wall[$side]+=" $w" cpu[$side]+=" $c"
             line+=$(printf '  %s wall %6.2f s cpu %6.2f s' "$side" "$w" "$c")
-            last_wall[$side]=$w
+            last_wall[$side]=$w last_cpu[$side]=$c
         done
         for side in "${sides[@]}"; do
             ratios[$side]+=" $(ratio "${last_wall[$side]}" "${last_wall[peer]}")"
+            cpu_ratios[$side]+=" $(ratio "${last_cpu[$side]}" "${last_cpu[peer]}")"
         done
         echo "$line"
     done
@@ -156,11 +159,12 @@ for build in "${builds[@]}"; do
         [[ $side != peer ]] || continue
         summary+=("$(awk -v b="$build $side" -v zw="$(median ${wall[$side]})" -v zc="$(median ${cpu[$side]})" \
             -v pw="$(median ${wall[peer]})" -v pc="$(median ${cpu[peer]})" -v each="$(range ${ratios[$side]})" \
-            'BEGIN { printf "%-20s %6.2f %6.2f   %6.2f %6.2f   %5.2f (%s)  %5.2f", b, zw, zc, pw, pc, zw / pw, each, zc / pc }')")
+            -v rw="$(median ${ratios[$side]})" -v rc="$(median ${cpu_ratios[$side]})" \
+            'BEGIN { printf "%-20s %6.2f %6.2f   %6.2f %6.2f   %5.2f (%s)  %5.2f", b, zw, zc, pw, pc, rw, each, rc }')")
     done
 done
 
 echo
-echo "medians (s)              zendal          peer        zendal / peer"
-echo "build                  wall    cpu     wall    cpu   wall (each run)    cpu"
+echo "medians (s)              zendal          peer        zendal / peer, median of the runs'"
+echo "build                  wall    cpu     wall    cpu   wall (range)       cpu"
 printf '%s\n' "${summary[@]}"
