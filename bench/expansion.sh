@@ -13,12 +13,13 @@
 #
 # Only the final crate's own compile is timed: the dependencies are built
 # first, then the crate's source is touched and `cargo build -p CRATE` timed,
-# RUNS times per variant, alternating, pinned to cores 0 and 1. Incremental
+# RUNS times per variant, alternating, on the core set. Incremental
 # compilation is off (CARGO_INCREMENTAL=0, unless set), so every run compiles
 # the whole crate.
 #
 # Usage: bench/expansion.sh [RUNS [N ...]]     (default: 7 runs, N = 1000 4000)
 #
+#   ZENDAL_BENCH_CPUS=LIST  the cores (see bench/common.sh); default all
 #   ZENDAL_REPO=DIR     measure the repository at DIR instead of the one this
 #                       script lives in (e.g. a clone at a fixed commit)
 #   ZENDAL_EXPAND=FILE  use this zendal-expand binary instead of building one
@@ -36,18 +37,10 @@ for value in "$runs" "${sizes[@]}"; do
     fi
 done
 
-script_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-repo=$(cd "${ZENDAL_REPO:-$script_dir/..}" && pwd)
-if [[ ! -f $repo/zendal/Cargo.toml ]]; then
-    echo "$repo does not look like the zendal-macros repository" >&2
-    exit 1
-fi
-generator=$script_dir/gen_expansion_crate.py
-
-cores=0,1
-export CARGO_BUILD_JOBS=2
+# shellcheck source=bench/common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+generator=$bench_dir/gen_expansion_crate.py
 export CARGO_INCREMENTAL=${CARGO_INCREMENTAL:-0}
-unset RUSTC_WRAPPER CARGO_BUILD_RUSTC_WRAPPER RUSTC_WORKSPACE_WRAPPER
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/zendal-expansion.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -152,10 +145,6 @@ timed_build() {
     local wall user sys
     read -r wall user sys <"$times"
     awk -v w="$wall" -v u="$user" -v s="$sys" 'BEGIN { printf "%s %.2f\n", w, u + s }'
-}
-
-median() { # VALUES...
-    printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 summary=()

@@ -41,7 +41,7 @@ fn constant(rest: &str) -> Result<String, String> {
     if cxx_type == "char" {
         let name = name.strip_suffix("[]").ok_or(form)?;
         let text = value.strip_prefix('"').and_then(|v| v.strip_suffix('"')).ok_or(form)?;
-        if text.is_empty() || !text.bytes().all(|b| b.is_ascii_alphanumeric()) {
+        if !made_of(text, u8::is_ascii_alphanumeric) {
             return Err(format!("the text of `{name}` must be ASCII letters and digits"));
         }
         return Ok(format!("pub(crate) const {}: &[u8; {}] = b\"{text}\";", rust_name(name)?, text.len()));
@@ -59,27 +59,37 @@ fn constant(rest: &str) -> Result<String, String> {
     Ok(format!("pub(crate) const {}: {rust_type} = {number};", rust_name(name)?))
 }
 
-/// A decimal or `0x` hexadecimal integer, with an optional `-`.
+/// A decimal or `0x` hexadecimal integer, with an optional `-`. The digits
+/// are read as a `u64`, the one integer type the build script parses (each
+/// type's parser is a copy of its own in the build script's compile).
 fn integer(text: &str) -> Option<i64> {
     let (negative, digits) = match text.strip_prefix('-') {
         Some(digits) => (true, digits),
         None => (false, text),
     };
     let magnitude = match digits.strip_prefix("0x") {
-        Some(hex) if !hex.is_empty() && hex.bytes().all(|b| b.is_ascii_hexdigit()) => i64::from_str_radix(hex, 16),
-        None if !digits.is_empty() && digits.bytes().all(|b| b.is_ascii_digit()) => digits.parse(),
+        Some(hex) if made_of(hex, u8::is_ascii_hexdigit) => u64::from_str_radix(hex, 16),
+        None if made_of(digits, u8::is_ascii_digit) => digits.parse(),
         _ => return None,
     }
-    .ok()?;
+    .ok()
+    .and_then(|magnitude| i64::try_from(magnitude).ok())?;
     Some(if negative { -magnitude } else { magnitude })
 }
 
 /// A lower-case C++ name as a Rust constant's: `status_ok` is `STATUS_OK`.
 fn rust_name(name: &str) -> Result<String, String> {
     let valid = name.starts_with(|c: char| c.is_ascii_lowercase())
-        && name.bytes().all(|b| b.is_ascii_lowercase() || b.is_ascii_digit() || b == b'_');
+        && made_of(name, |b| b.is_ascii_lowercase() || b.is_ascii_digit() || *b == b'_');
     if !valid {
         return Err(format!("`{name}` is not a lower-case name"));
     }
     Ok(name.to_ascii_uppercase())
+}
+
+/// `text` is not empty and each of its bytes is `allowed`: one function for
+/// every such test, where each closure given to `all` would be compiled
+/// into the build script on its own.
+fn made_of(text: &str, allowed: fn(&u8) -> bool) -> bool {
+    !text.is_empty() && text.bytes().all(|b| allowed(&b))
 }

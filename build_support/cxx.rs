@@ -79,19 +79,58 @@ impl<'a> Env<'a> {
 
     /// The first of `names(base)` that is set.
     pub(crate) fn var(&self, base: &str) -> Option<String> {
-        self.names(base).iter().find_map(|name| self.get(name))
+        for name in self.names(base) {
+            if let Some(value) = self.get(&name) {
+                return Some(value);
+            }
+        }
+        None
     }
 
     /// Every one of `names(base)` that is set, split on whitespace and
     /// appended, the most specific last (as the cc crate reads flags).
     pub(crate) fn flags(&self, base: &str) -> Vec<String> {
-        let names = self.names(base);
-        names.iter().rev().filter_map(|name| self.get(name)).flat_map(|v| words(&v)).collect()
+        let mut flags = Vec::new();
+        for name in self.names(base).iter().rev() {
+            if let Some(value) = self.get(name) {
+                flags.extend(words(&value));
+            }
+        }
+        flags
     }
 }
 
+// The driver's loops are written out where an iterator chain would do: each
+// chain is generic code compiled anew into the build script, whose compile
+// time every user's first build waits for.
+
 fn words(text: &str) -> Vec<String> {
-    text.split_whitespace().map(String::from).collect()
+    let mut words = Vec::new();
+    for word in text.split_whitespace() {
+        words.push(word.to_string());
+    }
+    words
+}
+
+/// Appends `items` to `flags`.
+fn push_all(flags: &mut Vec<String>, items: &[&str]) {
+    for item in items {
+        flags.push(item.to_string());
+    }
+}
+
+/// `parts` with `separator` between them: what `[String]::join` gives, in
+/// less of the build script's compile time (the standard one is generic
+/// over separators of every length).
+fn joined(parts: &[String], separator: &str) -> String {
+    let mut text = String::new();
+    for (i, part) in parts.iter().enumerate() {
+        if i > 0 {
+            text.push_str(separator);
+        }
+        text.push_str(part);
+    }
+    text
 }
 
 /// What the target asks of the build, read from cargo's variables.
@@ -142,14 +181,13 @@ impl Tool {
         if exists(value) {
             return Some(Tool { wrapper: None, program: value.to_string(), args: Vec::new() });
         }
-        let mut parts = words(value).into_iter();
-        let first = parts.next()?;
-        if KNOWN_WRAPPERS.contains(&stem(&first).as_str()) {
-            if let Some(program) = parts.next() {
-                return Some(Tool { wrapper: Some(first), program, args: parts.collect() });
-            }
+        let mut args = words(value);
+        let first = args.remove(0);
+        if KNOWN_WRAPPERS.contains(&stem(&first).as_str()) && !args.is_empty() {
+            let program = args.remove(0);
+            return Some(Tool { wrapper: Some(first), program, args });
         }
-        Some(Tool { wrapper: None, program: first, args: parts.collect() })
+        Some(Tool { wrapper: None, program: first, args })
     }
 
     fn named(program: &str) -> Tool {
@@ -158,7 +196,14 @@ impl Tool {
 
     /// The command line: wrapper, program, its own arguments, then `args`.
     pub(crate) fn command_line(&self, args: &[String]) -> Vec<String> {
-        self.wrapper.iter().chain([&self.program]).chain(&self.args).chain(args).cloned().collect()
+        let mut line = Vec::new();
+        if let Some(wrapper) = &self.wrapper {
+            line.push(wrapper.clone());
+        }
+        line.push(self.program.clone());
+        line.extend_from_slice(&self.args);
+        line.extend_from_slice(args);
+        line
     }
 }
 
@@ -174,7 +219,12 @@ fn stem(program: &str) -> String {
 
 /// The first of `base`'s forms that names a tool, and that form's name.
 fn tool_var(env: &Env<'_>, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<(Tool, String)> {
-    env.names(base).into_iter().find_map(|name| Some((Tool::parse(&env.get(&name)?, exists)?, name)))
+    for name in env.names(base) {
+        if let Some(tool) = env.get(&name).and_then(|value| Tool::parse(&value, exists)) {
+            return Some((tool, name));
+        }
+    }
+    None
 }
 
 /// The compiler: `CXX` in any of its forms, else the target's default.
@@ -268,8 +318,11 @@ pub(crate) enum ProbeError {
 
 /// Reads the probe's output.
 pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
-    let line = output.lines().find_map(|line| line.trim().strip_prefix("zendal-probe ")).ok_or(ProbeError::NoAnswer)?;
-    let mut parts = line.split_whitespace();
+    let mut answer = None;
+    for line in output.lines() {
+        answer = answer.or(line.trim().strip_prefix("zendal-probe "));
+    }
+    let mut parts = answer.ok_or(ProbeError::NoAnswer)?.split_whitespace();
     let family = match parts.next() {
         Some("gcc") => Family::Gcc,
         Some("clang") => Family::Clang,
@@ -324,9 +377,9 @@ pub(crate) fn compile_flags(family: Family, target: &Target, profile: &Profile, 
     let defaults = profile.defaults;
     match family.dialect() {
         Dialect::Gnu => {
-            flags.extend(["-std=c++20", "-Wall", "-Wextra"].map(String::from));
+            push_all(&mut flags, &["-std=c++20", "-Wall", "-Wextra"]);
             if defaults {
-                flags.extend(["-ffunction-sections", "-fdata-sections"].map(String::from));
+                push_all(&mut flags, &["-ffunction-sections", "-fdata-sections"]);
             }
             if !target.windows {
                 if defaults {
@@ -343,7 +396,7 @@ pub(crate) fn compile_flags(family: Family, target: &Target, profile: &Profile, 
             flags.push("-I.".into());
         }
         Dialect::Msvc => {
-            flags.extend(["/nologo", "/std:c++20", "/EHsc", "/utf-8", "/W3"].map(String::from));
+            push_all(&mut flags, &["/nologo", "/std:c++20", "/EHsc", "/utf-8", "/W3"]);
             if defaults {
                 // Rust links the C runtime dynamically unless crt-static is
                 // on; both sides must agree.
@@ -471,21 +524,29 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
 /// The archiver: the first form of `AR` that is not blank, taken whole as
 /// the cc crate takes it (no wrapper, no arguments), else the family's.
 pub(crate) fn archiver(env: &Env<'_>, family: Family) -> Tool {
-    let named = env.names("AR").into_iter().find_map(|name| env.get(&name).filter(|value| !value.trim().is_empty()));
-    Tool::named(named.as_deref().unwrap_or(match family {
+    for name in env.names("AR") {
+        match env.get(&name) {
+            Some(value) if !value.trim().is_empty() => return Tool::named(&value),
+            _ => {}
+        }
+    }
+    Tool::named(match family {
         Family::Msvc => "lib.exe",
         Family::ClangCl => "llvm-lib",
         _ => "ar",
-    }))
+    })
 }
 
 /// The arguments that archive `objects` into `archive`.
 pub(crate) fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]) -> Vec<String> {
-    let objects = objects.iter().map(|o| o.display().to_string());
-    match dialect {
-        Dialect::Gnu => ["crs".to_string(), archive.display().to_string()].into_iter().chain(objects).collect(),
-        Dialect::Msvc => ["/nologo".to_string(), format!("/OUT:{}", archive.display())].into_iter().chain(objects).collect(),
+    let mut args = match dialect {
+        Dialect::Gnu => vec!["crs".to_string(), archive.display().to_string()],
+        Dialect::Msvc => vec!["/nologo".to_string(), format!("/OUT:{}", archive.display())],
+    };
+    for object in objects {
+        args.push(object.display().to_string());
     }
+    args
 }
 
 /// The file names of an object and of the archive named `name`.
@@ -520,9 +581,10 @@ pub(crate) fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
 }
 
 /// How many compilers may run at once without a jobserver: `NUM_JOBS`, at
-/// least one.
+/// least one. (Read as u64, the one integer type the build script parses.)
 pub(crate) fn jobs(env: &Env<'_>) -> usize {
-    env.get("NUM_JOBS").and_then(|n| n.parse().ok()).unwrap_or(1).max(1)
+    let jobs = env.get("NUM_JOBS").and_then(|n| n.parse::<u64>().ok()).unwrap_or(1).max(1);
+    usize::try_from(jobs).unwrap_or(usize::MAX)
 }
 
 /// A unity unit: one translation unit of `sources`, in order, relative to
@@ -544,19 +606,52 @@ pub(crate) struct Library {
 
 impl Library {
     /// The library of the units that the lists at `unit_lists` (relative to
-    /// `root`) name, with the lists themselves among its inputs. A list that
-    /// cannot be read ends the build.
+    /// `root`) name, each list's pieces grouped for cargo's job limit
+    /// (`NUM_JOBS`, see [`group_units`]), with the lists themselves among its
+    /// inputs. A list that cannot be read ends the build.
     pub(crate) fn from_lists(name: &str, root: PathBuf, unit_lists: &[&str], inputs: &[&str]) -> Library {
+        let vars = |name: &str| std::env::var(name).ok();
+        let jobs = jobs(&Env::new(&vars));
         let mut units = Vec::new();
-        let mut watched: Vec<PathBuf> = inputs.iter().map(PathBuf::from).collect();
+        let mut watched = Vec::new();
+        for input in inputs {
+            watched.push(PathBuf::from(input));
+        }
         let sources_in = |folder: &str| sources_in(&root, folder);
         for list in unit_lists {
             let text = std::fs::read_to_string(root.join(list)).unwrap_or_else(|e| fail(&format!("cannot read {list}: {e}")));
-            units.extend(read_units(&text, &sources_in).unwrap_or_else(|e| fail(&format!("{list}: {e}"))));
+            let pieces = read_units(&text, &sources_in).unwrap_or_else(|e| fail(&format!("{list}: {e}")));
+            units.extend(group_units(pieces, jobs));
             watched.push(PathBuf::from(list));
         }
         Library { name: name.to_string(), root, units, inputs: watched }
     }
+}
+
+/// Groups `pieces` (a list's units, in order) into units of consecutive
+/// pieces for a build that runs at most `jobs` compilers at once: as few
+/// units as keep the largest one as small as `jobs` units can, so that
+/// every unit compiles at once and none pays the headers for nothing (eight
+/// pieces on six jobs make four units of two, not two of one beside four of
+/// two). The grouping depends on the list and `jobs` alone, so the same
+/// build elsewhere compiles the same units and a compiler cache hits; a
+/// unit of several pieces is named for its first and last.
+pub(crate) fn group_units(pieces: Vec<Unit>, jobs: usize) -> Vec<Unit> {
+    let per_unit = pieces.len().div_ceil(jobs.max(1)).max(1);
+    let mut units: Vec<Unit> = Vec::new();
+    let mut pieces = pieces.into_iter();
+    while let Some(mut unit) = pieces.next() {
+        let mut last = None;
+        for piece in pieces.by_ref().take(per_unit - 1) {
+            unit.sources.extend(piece.sources);
+            last = Some(piece.name);
+        }
+        if let Some(last) = last {
+            unit.name = format!("{}-{last}", unit.name);
+        }
+        units.push(unit);
+    }
+    units
 }
 
 /// Reads unity units from `manifest`: a `[name]` line starts a unit, every
@@ -568,7 +663,11 @@ pub(crate) fn read_units(
     sources_in: &dyn Fn(&str) -> Result<Vec<PathBuf>, String>,
 ) -> Result<Vec<Unit>, String> {
     let mut units: Vec<Unit> = Vec::new();
-    for line in manifest.lines().map(str::trim).filter(|l| !l.is_empty() && !l.starts_with('#')) {
+    for line in manifest.lines() {
+        let line = line.trim();
+        if line.is_empty() || line.starts_with('#') {
+            continue;
+        }
         if let Some(name) = line.strip_prefix('[').and_then(|l| l.strip_suffix(']')) {
             if let Some(empty) = units.last().filter(|unit| unit.sources.is_empty()) {
                 return Err(format!("[{}] names no source", empty.name));
@@ -583,10 +682,15 @@ pub(crate) fn read_units(
     if let Some(empty) = units.last().filter(|unit| unit.sources.is_empty()) {
         return Err(format!("[{}] names no source", empty.name));
     }
-    let mut seen = std::collections::BTreeSet::new();
-    for source in units.iter().flat_map(|unit| &unit.sources) {
-        if !seen.insert(source) {
-            return Err(format!("{} is in two units", source.display()));
+    // A few dozen sources: comparing each with those before it compiles to
+    // less of the build script than a set would.
+    let mut seen: Vec<&PathBuf> = Vec::new();
+    for unit in &units {
+        for source in &unit.sources {
+            if seen.contains(&source) {
+                return Err(format!("{} is in two units", source.display()));
+            }
+            seen.push(source);
         }
     }
     Ok(units)
@@ -601,10 +705,12 @@ pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, Stri
         let name = entry.map_err(|e| format!("cannot list {folder}: {e}"))?.file_name().to_string_lossy().into_owned();
         // Forward slashes, the same on every host, so the command lines are too.
         if name.ends_with(".cpp") && root.join(folder).join(&name).is_file() {
-            found.push(PathBuf::from(format!("{folder}{name}")));
+            // Kept in order as found: a dozen names, where a sort would
+            // compile a sorting algorithm into the build script.
+            let path = PathBuf::from(format!("{folder}{name}"));
+            found.insert(found.partition_point(|p| *p < path), path);
         }
     }
-    found.sort();
     Ok(found)
 }
 
@@ -700,7 +806,7 @@ fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Optio
     let probe = out_dir.join("zendal_probe.cpp");
     write_if_changed(&probe, PROBE_SOURCE);
     let line = cxx.command_line(&probe_args(Dialect::of(cxx), &probe));
-    let from = format!("from {var}=\"{}\"", cxx.command_line(&[]).join(" "));
+    let from = format!("from {var}=\"{}\"", joined(&cxx.command_line(&[]), " "));
     let install = "install a C++20 compiler (on Debian or Ubuntu `apt install g++`, on macOS `xcode-select --install`, \
                    on Windows Visual Studio's C++ build tools) or set CXX to one";
     let output = match runner.output(&line) {
@@ -742,7 +848,12 @@ fn check_machine_code(object: &Path) {
 
 fn first_line(output: &Output) -> String {
     let stderr = String::from_utf8_lossy(&output.stderr);
-    stderr.lines().find(|l| !l.trim().is_empty()).unwrap_or("no output").trim().to_string()
+    for line in stderr.lines() {
+        if !line.trim().is_empty() {
+            return line.trim().to_string();
+        }
+    }
+    "no output".to_string()
 }
 
 /// The slots compilers run in: cargo's jobserver when `CARGO_MAKEFLAGS`
@@ -825,7 +936,7 @@ fn run_all(runner: &Runner, commands: &[Vec<String>], slots: Slots) {
     }
     let failures = failures.into_inner().unwrap();
     if !failures.is_empty() {
-        fail(&failures.join("\n"));
+        fail(&joined(&failures, "\n"));
     }
 }
 
@@ -841,7 +952,10 @@ impl Runner {
     fn output(&self, line: &[String]) -> std::io::Result<Output> {
         let mut command = Command::new(&line[0]);
         let _ = command.args(&line[1..]).current_dir(&self.dir).stdin(Stdio::null());
-        command.envs(self.env.iter().map(|(name, value)| (name, value))).output()
+        for (name, value) in &self.env {
+            let _ = command.env(name, value);
+        }
+        command.output()
     }
 
     /// Runs one command. On success its diagnostics become cargo warnings;
@@ -850,11 +964,13 @@ impl Runner {
         let output = self.output(line).map_err(|e| format!("cannot run `{}`: {e}", line[0]))?;
         let text = String::from_utf8_lossy(&output.stderr).into_owned() + &String::from_utf8_lossy(&output.stdout);
         if !output.status.success() {
-            return Err(format!("`{}` failed ({}):\n{text}", line.join(" "), output.status));
+            return Err(format!("`{}` failed ({}):\n{text}", joined(line, " "), output.status));
         }
         // cl prints the name of each file it compiles; that is not a warning.
-        for diagnostic in text.lines().filter(|l| !l.trim().is_empty() && !l.trim().ends_with(".cpp")) {
-            println!("cargo:warning={diagnostic}");
+        for diagnostic in text.lines() {
+            if !diagnostic.trim().is_empty() && !diagnostic.trim().ends_with(".cpp") {
+                println!("cargo:warning={diagnostic}");
+            }
         }
         Ok(())
     }

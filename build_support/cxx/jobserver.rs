@@ -27,11 +27,11 @@ pub(crate) enum Auth<'a> {
 /// `--jobserver-fds=`) wins. Anything else (`-j` alone, negative fds, which
 /// make gives when the pool is off) names none.
 pub(crate) fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
-    let value = makeflags
-        .split_whitespace()
-        .filter_map(|word| word.strip_prefix("--jobserver-auth=").or_else(|| word.strip_prefix("--jobserver-fds=")))
-        .last()
-        .filter(|value| !value.is_empty())?;
+    let mut last = None;
+    for word in makeflags.split_whitespace() {
+        last = word.strip_prefix("--jobserver-auth=").or(word.strip_prefix("--jobserver-fds=")).or(last);
+    }
+    let value = last.filter(|value| !value.is_empty())?;
     if windows {
         return Some(Auth::Semaphore(value));
     }
@@ -39,7 +39,10 @@ pub(crate) fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
         return Some(Auth::Fifo(path)).filter(|_| !path.is_empty());
     }
     let (read, write) = value.split_once(',')?;
-    Some(Auth::Fds(read.parse().ok()?, write.parse().ok()?))
+    // Read as u64, the one integer type the build script parses (each
+    // type's parser is compiled anew).
+    let fd = |text: &str| u32::try_from(text.parse::<u64>().ok()?).ok();
+    Some(Auth::Fds(fd(read)?, fd(write)?))
 }
 
 /// An open pool. A token is taken with [`Client::acquire`] and given back,

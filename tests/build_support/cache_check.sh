@@ -30,7 +30,6 @@ for copy in a b; do
   mkdir -p "$work/$copy"
   tar xzf "$work"/package/package/zendal-macros-*.crate -C "$work/$copy"
 done
-units=$(grep -c '^\[' build_support/macros_units.txt)
 
 # build COPY TARGET: the packaged crate in COPY, into the target directory TARGET.
 build() {
@@ -64,6 +63,8 @@ round() {
   # as a dependency it is built with the build-override profile.
   export CXX=$2 CARGO_PROFILE_DEV_DEBUG=$debug CARGO_PROFILE_DEV_BUILD_OVERRIDE_DEBUG=$debug
   build a "$name-1"
+  # As many units as the driver made of the pieces for CARGO_BUILD_JOBS.
+  units=$(find "$work/$name-1"/debug/build/zendal-macros-*/out -name '*.o' | wc -l)
   $zero
   build a "$name-2"
   expect "$name, a fresh target directory" $($stats)

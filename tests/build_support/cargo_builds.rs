@@ -146,13 +146,14 @@ fn rustc_wrapper_sees_every_compile_and_no_defaults_compiles_again() {
         seen
     };
 
-    assert!(succeeded(&cargo_build(&dir, "target", &[], &[("RUSTC_WRAPPER", &sccache)])));
+    // Four jobs or more compile each crate's three pieces as three units.
+    assert!(succeeded(&cargo_build(&dir, "target", &["-j4"], &[("RUSTC_WRAPPER", &sccache)])));
     let lines = compiles();
     assert_eq!(compiled(&lines), units, "{lines:#?}");
     assert!(lines.iter().all(|line| line.contains(" -fPIC ")), "{lines:#?}");
 
     let no_defaults = [("RUSTC_WRAPPER", sccache.as_str()), ("CRATE_CC_NO_DEFAULTS", "1")];
-    assert!(succeeded(&cargo_build(&dir, "target", &[], &no_defaults)));
+    assert!(succeeded(&cargo_build(&dir, "target", &["-j4"], &no_defaults)));
     let lines = compiles();
     assert_eq!(compiled(&lines), units, "{lines:#?}");
     assert!(lines.iter().all(|line| !line.contains(" -fPIC ") && !line.contains(" -O")), "{lines:#?}");

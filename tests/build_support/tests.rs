@@ -375,6 +375,35 @@ fn unity_units_from_their_manifest() {
     let one = [PathBuf::from("a.cpp")];
     assert_eq!(compile_args(Dialect::Gnu, &one, Path::new("u.o")), ["-c", "a.cpp", "-o", "u.o"]);
 
+    // The pieces are grouped into as few units of consecutive pieces as keep
+    // the largest as small as the jobs allow, named for their first and
+    // last piece, every source once and in order.
+    let pieces = |count: usize| -> Vec<Unit> {
+        (0..count).map(|i| Unit { name: format!("p{i}"), sources: vec![PathBuf::from(format!("{i}.cpp"))] }).collect()
+    };
+    let cases: &[(usize, usize, &[&str])] = &[
+        (8, 1, &["p0-p7"]),
+        (8, 2, &["p0-p3", "p4-p7"]),
+        (8, 3, &["p0-p2", "p3-p5", "p6-p7"]),
+        (8, 4, &["p0-p1", "p2-p3", "p4-p5", "p6-p7"]),
+        // Six jobs run four units of two at once; two more units would pay
+        // the headers twice more without ending sooner.
+        (8, 6, &["p0-p1", "p2-p3", "p4-p5", "p6-p7"]),
+        (8, 8, &["p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"]),
+        (8, 64, &["p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7"]),
+        (2, 1, &["p0-p1"]),
+        (1, 4, &["p0"]),
+        // What jobs() never gives, but a caller might.
+        (3, 0, &["p0-p2"]),
+    ];
+    for (count, jobs, expected) in cases {
+        let units = group_units(pieces(*count), *jobs);
+        let names: Vec<&str> = units.iter().map(|u| u.name.as_str()).collect();
+        assert_eq!(names, *expected, "{count} pieces, {jobs} jobs");
+        let sources: Vec<PathBuf> = units.into_iter().flat_map(|u| u.sources).collect();
+        assert_eq!(sources, pieces(*count).into_iter().flat_map(|u| u.sources).collect::<Vec<_>>(), "{count} pieces, {jobs} jobs");
+    }
+
     // The lists of both crates name files that exist.
     let root = Path::new(env!("CARGO_MANIFEST_DIR")).join("../..");
     let folders = |folder: &str| sources_in(&root, folder);
