@@ -126,3 +126,36 @@ fn a_failing_rustfmt_leaves_the_built_in_layout_and_says_so_once() {
         let _ = std::fs::remove_dir_all(dir);
     }
 }
+
+#[test]
+fn rustfmt_is_given_only_files_it_can_read_and_the_tool_can_hold() {
+    let Some(tool) = support::zendal_expand() else { return };
+    let dir = std::env::temp_dir().join(format!("zendal-expand-layout-limits-{}", std::process::id()));
+    std::fs::create_dir_all(&dir).unwrap();
+    let marker = path_dir("marker", Some("cat >/dev/null; echo '// formatted'"));
+    let invocation = "const D: zendal::Date = zendal::macros::date!(2024-02-29);\n";
+    let long = invocation.repeat(256 * 1024 / invocation.len() + 1);
+    let too_long = format!("too long to hand to rustfmt (over 256 KiB) for {}", dir.join("long.rs").display());
+    // (file, text, whether rustfmt lays it out, what stderr holds)
+    let cases: [(&str, String, bool, &str); 3] = [
+        ("clean.rs", invocation.to_string(), true, ""),
+        ("lexical.rs", format!("{invocation}const S: &str = \"\\q\";\n"), false, "unknown character escape"),
+        ("long.rs", long, false, &too_long),
+    ];
+    for (name, source, formatted, stderr) in cases {
+        let file = dir.join(name);
+        std::fs::write(&file, &source).unwrap();
+        let output = Command::new(&tool).arg(&file).env("PATH", &marker).output().expect("zendal-expand runs");
+        let stdout = text(&output);
+        assert_eq!(stdout == "// formatted\n", formatted, "{name}: {}", &stdout[..stdout.len().min(200)]);
+        if !formatted {
+            let expansion = "const { unsafe { ::zendal::Date::__from_ordinal_date_unchecked(2024, 60) } };\n";
+            assert!(stdout.contains(expansion), "{name}: the built-in layout");
+        }
+        let errors = String::from_utf8_lossy(&output.stderr);
+        assert!(errors.contains(stderr) && (stderr.is_empty() == errors.is_empty()), "{name}: {errors}");
+    }
+    for dir in [dir, marker] {
+        let _ = std::fs::remove_dir_all(dir);
+    }
+}
