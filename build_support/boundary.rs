@@ -33,7 +33,8 @@ pub(crate) fn rust_constants(header: &str) -> Result<String, String> {
 fn constant(rest: &str) -> Result<String, String> {
     let form = "not `inline constexpr TYPE NAME = VALUE;` or `inline constexpr char NAME[] = \"TEXT\";`";
     let (statement, after) = rest.split_once(';').ok_or(form)?;
-    let (declaration, value) = statement.split_once(" = ").ok_or(form)?;
+    let equals = crate::cxx::find(statement.as_bytes(), b" = ").ok_or(form)?;
+    let (declaration, value) = (&statement[..equals], &statement[equals + 3..]);
     let (cxx_type, name) = declaration.split_once(' ').ok_or(form)?;
     if !after.trim().is_empty() && !after.trim_start().starts_with("//") {
         return Err(form.into());

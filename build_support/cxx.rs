@@ -71,7 +71,7 @@ impl<'a> Env<'a> {
         let kind = if self.get("HOST") == self.get("TARGET") { "HOST" } else { "TARGET" };
         [
             format!("{base}_{target}"),
-            format!("{base}_{}", target.replace('-', "_")),
+            format!("{base}_{}", underscored(&target)),
             format!("{kind}_{base}"),
             base.to_string(),
         ]
@@ -102,7 +102,33 @@ impl<'a> Env<'a> {
 
 // The driver's loops are written out where an iterator chain would do: each
 // chain is generic code compiled anew into the build script, whose compile
-// time every user's first build waits for.
+// time every user's first build waits for. Text is searched byte by byte
+// for the same reason (a `&str` or several-`char` pattern compiles a
+// searcher of its own).
+
+/// `text` with every `-` an `_`.
+fn underscored(text: &str) -> String {
+    let mut bytes = text.as_bytes().to_vec();
+    for byte in &mut bytes {
+        if *byte == b'-' {
+            *byte = b'_';
+        }
+    }
+    // An ASCII byte replaced by another leaves the text UTF-8.
+    String::from_utf8(bytes).unwrap_or_default()
+}
+
+/// Where `needle` first starts in `haystack`.
+pub(crate) fn find(haystack: &[u8], needle: &[u8]) -> Option<usize> {
+    let mut start = 0;
+    while start + needle.len() <= haystack.len() {
+        if haystack[start..].starts_with(needle) {
+            return Some(start);
+        }
+        start += 1;
+    }
+    None
+}
 
 fn words(text: &str) -> Vec<String> {
     let mut words = Vec::new();
@@ -134,11 +160,16 @@ fn joined(parts: &[String], separator: &str) -> String {
 }
 
 /// What the target asks of the build, read from cargo's variables.
-#[derive(Debug, Clone, PartialEq, Eq)]
+///
+/// The driver's types derive what the build script uses of them, and the
+/// tests' comparisons and messages under `cfg(test)` only: each derive is
+/// code the build script would compile for nothing.
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) struct Target {
+    /// Read by the Visual Studio search, on Windows.
+    #[cfg_attr(not(windows), allow(dead_code))]
     pub(crate) triple: String,
     pub(crate) msvc: bool,
-    pub(crate) apple: bool,
     pub(crate) windows: bool,
     /// The C++ standard library cc links by default on this OS is libc++.
     pub(crate) libcxx: bool,
@@ -152,7 +183,6 @@ impl Target {
         Target {
             triple: get("TARGET"),
             msvc: get("CARGO_CFG_TARGET_ENV") == "msvc",
-            apple: get("CARGO_CFG_TARGET_VENDOR") == "apple",
             windows: os == "windows",
             libcxx: matches!(os.as_str(), "macos" | "ios" | "tvos" | "watchos" | "visionos" | "freebsd" | "openbsd"),
             crt_static: get("CARGO_CFG_TARGET_FEATURE").split(',').any(|f| f == "crt-static"),
@@ -162,7 +192,7 @@ impl Target {
 
 /// A program to run: an optional wrapper (a compiler cache), the program,
 /// and arguments that come with it.
-#[derive(Debug, Clone, PartialEq, Eq)]
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) struct Tool {
     pub(crate) wrapper: Option<String>,
     pub(crate) program: String,
@@ -212,7 +242,13 @@ const KNOWN_WRAPPERS: &[&str] = &["ccache", "distcc", "sccache", "icecc", "cache
 /// A program's file name without directory or extension, lower-cased:
 /// `C:\VC\bin\CL.EXE` is `cl`.
 fn stem(program: &str) -> String {
-    let name = program.rsplit(['/', '\\']).next().unwrap_or(program);
+    let mut start = 0;
+    for (i, byte) in program.bytes().enumerate() {
+        if byte == b'/' || byte == b'\\' {
+            start = i + 1;
+        }
+    }
+    let name = &program[start..];
     let name = name.strip_suffix(".exe").or_else(|| name.strip_suffix(".EXE")).unwrap_or(name);
     name.to_ascii_lowercase()
 }
@@ -242,7 +278,8 @@ pub(crate) fn compiler(env: &Env<'_>, target: &Target, exists: &dyn Fn(&str) -> 
 }
 
 /// The two command-line dialects: gcc's (gcc, clang, Apple clang) and cl's.
-#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub(crate) enum Dialect {
     Gnu,
     Msvc,
@@ -261,7 +298,8 @@ impl Dialect {
     }
 }
 
-#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub(crate) enum Family {
     Gcc,
     Clang,
@@ -307,7 +345,7 @@ pub(crate) fn probe_args(dialect: Dialect, probe: &Path) -> Vec<String> {
 }
 
 /// Why a compiler cannot build the library, read from the probe.
-#[derive(Debug, Clone, PartialEq, Eq)]
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) enum ProbeError {
     /// The probe did not print its line (the compiler rejected the flags).
     NoAnswer,
@@ -340,7 +378,7 @@ pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
 }
 
 /// How the library is compiled, from cargo's profile variables.
-#[derive(Debug, Clone, PartialEq, Eq)]
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) struct Profile {
     /// `OPT_LEVEL`: 0, 1, 2, 3, s or z.
     pub(crate) opt_level: String,
@@ -387,7 +425,7 @@ pub(crate) fn compile_flags(family: Family, target: &Target, profile: &Profile, 
                 }
                 flags.push("-fvisibility=hidden".into());
             }
-            if family == Family::AppleClang {
+            if matches!(family, Family::AppleClang) {
                 flags.push("-stdlib=libc++".into());
             }
             if defaults {
@@ -427,11 +465,11 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
         // a crate's invocations markedly faster (README, "Benchmarks"). With
         // -g it costs more than -O0 does, and clang's -Og is -O1, at nearly
         // three times -O0's compile time: both keep -O0.
-        "0" if family == Family::Gcc && !profile.debug => "-Og".into(),
+        "0" if matches!(family, Family::Gcc) && !profile.debug => "-Og".into(),
         "0" => "-O0".into(),
         "s" => "-Os".into(),
         // gcc has no -Oz before gcc 12; -Os is its smallest.
-        "z" if family == Family::Gcc => "-Os".into(),
+        "z" if matches!(family, Family::Gcc) => "-Os".into(),
         level => format!("-O{level}"),
     }];
     if profile.debug {
@@ -494,7 +532,7 @@ pub(crate) fn lto_only_object(bytes: &[u8]) -> Option<&'static str> {
     if bytes.starts_with(&[0, 0, 0xFF, 0xFF]) {
         return Some("MSVC link-time code generation data");
     }
-    if bytes.windows(b"__gnu_lto_slim".len()).any(|w| w == b"__gnu_lto_slim") {
+    if find(bytes, b"__gnu_lto_slim").is_some() {
         return Some("GCC's link-time optimisation data");
     }
     None
@@ -950,10 +988,16 @@ struct Runner {
 
 impl Runner {
     fn output(&self, line: &[String]) -> std::io::Result<Output> {
-        let mut command = Command::new(&line[0]);
-        let _ = command.args(&line[1..]).current_dir(&self.dir).stdin(Stdio::null());
+        // Never dropped: a command's drop glue (its environment is a map)
+        // would be compiled into the build script for the few bytes this
+        // short-lived process would free.
+        let mut command = std::mem::ManuallyDrop::new(Command::new(line[0].as_str()));
+        for arg in &line[1..] {
+            let _ = command.arg(arg.as_str());
+        }
+        let _ = command.current_dir(self.dir.as_path()).stdin(Stdio::null());
         for (name, value) in &self.env {
-            let _ = command.env(name, value);
+            let _ = command.env(name.as_str(), value.as_os_str());
         }
         command.output()
     }

@@ -11,15 +11,16 @@
 
 use std::io;
 
-/// Where the pool is, as `--jobserver-auth=` names it.
-#[derive(Debug, Clone, PartialEq, Eq)]
+/// Where the pool is, as `--jobserver-auth=` names it. (Compared and
+/// printed by the tests only: the build script compiles no derive of it.)
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) enum Auth<'a> {
     /// The read and write ends of an inherited pipe.
     Fds(u32, u32),
     /// A named FIFO.
     Fifo(&'a str),
     /// A named semaphore (Windows).
-    Semaphore(&'a str),
+    Semaphore(#[cfg_attr(not(windows), allow(dead_code))] &'a str),
 }
 
 /// The pool that `makeflags` names, if any. Make passes its own flags on
