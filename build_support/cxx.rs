@@ -79,8 +79,10 @@ impl<'a> Env<'a> {
 
     /// The first of `names(base)` that is set.
     pub(crate) fn var(&self, base: &str) -> Option<String> {
-        for name in self.names(base) {
-            if let Some(value) = self.get(&name) {
+        // Each loop over the names borrows them: an array iterated by value
+        // compiles an iterator (and its drop) of its own.
+        for name in &self.names(base) {
+            if let Some(value) = self.get(name) {
                 return Some(value);
             }
         }
@@ -234,7 +236,8 @@ impl Tool {
         }
         let mut args = words(value);
         let first = args.remove(0);
-        if KNOWN_WRAPPERS.contains(&stem(&first).as_str()) && !args.is_empty() {
+        let known_wrapper = matches!(stem(&first).as_str(), "ccache" | "distcc" | "sccache" | "icecc" | "cachepot" | "buildcache");
+        if known_wrapper && !args.is_empty() {
             let program = args.remove(0);
             return Some(Tool { wrapper: Some(first), program, args });
         }
@@ -259,8 +262,6 @@ impl Tool {
     }
 }
 
-const KNOWN_WRAPPERS: &[&str] = &["ccache", "distcc", "sccache", "icecc", "cachepot", "buildcache"];
-
 /// A program's file name without directory or extension, lower-cased:
 /// `C:\VC\bin\CL.EXE` is `cl`.
 fn stem(program: &str) -> String {
@@ -276,10 +277,10 @@ fn stem(program: &str) -> String {
 
 /// The first of `base`'s forms that names a tool, and that form's name.
 fn tool_var(env: &Env<'_>, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<(Tool, String)> {
-    for name in env.names(base) {
-        if let Some(value) = env.get(&name) {
+    for name in &env.names(base) {
+        if let Some(value) = env.get(name) {
             if let Some(tool) = Tool::parse(&value, exists) {
-                return Some((tool, name));
+                return Some((tool, name.clone()));
             }
         }
     }
@@ -631,8 +632,8 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
 /// The archiver: the first form of `AR` that is not blank, taken whole as
 /// the cc crate takes it (no wrapper, no arguments), else the family's.
 pub(crate) fn archiver(env: &Env<'_>, family: Family) -> Tool {
-    for name in env.names("AR") {
-        match env.get(&name) {
+    for name in &env.names("AR") {
+        match env.get(name) {
             Some(value) if !value.trim().is_empty() => return Tool::named(&value),
             _ => {}
         }
@@ -753,17 +754,17 @@ impl Library {
 pub(crate) fn group_units(pieces: Vec<Unit>, jobs: usize) -> Vec<Unit> {
     let per_unit = pieces.len().div_ceil(jobs.max(1)).max(1);
     let mut units: Vec<Unit> = Vec::new();
-    let mut pieces = pieces.into_iter();
-    while let Some(mut unit) = pieces.next() {
-        let mut last = None;
-        for mut piece in pieces.by_ref().take(per_unit - 1) {
+    let mut first = String::new();
+    let mut count = 0;
+    for mut piece in pieces {
+        if count % per_unit == 0 {
+            first = piece.name.clone();
+            units.push(piece);
+        } else if let Some(unit) = units.last_mut() {
             unit.sources.append(&mut piece.sources);
-            last = Some(piece.name);
+            unit.name = format!("{first}-{}", piece.name);
         }
-        if let Some(last) = last {
-            unit.name = format!("{}-{last}", unit.name);
-        }
-        units.push(unit);
+        count += 1;
     }
     units
 }
@@ -851,8 +852,8 @@ pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, Stri
 fn tracked_vars(env: &Env<'_>) -> Vec<String> {
     let mut names = vec!["CRATE_CC_NO_DEFAULTS".to_string()];
     for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        for name in env.names(base) {
-            names.push(name);
+        for name in &env.names(base) {
+            names.push(name.clone());
         }
     }
     names
