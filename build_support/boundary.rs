@@ -77,7 +77,10 @@ fn integer(text: &str) -> Option<i64> {
         None if made_of(digits, u8::is_ascii_digit) => crate::cxx::jobserver::parse_u64(digits, 10),
         _ => return None,
     }?;
-    let magnitude = i64::try_from(magnitude).ok()?;
+    if magnitude > i64::MAX as u64 {
+        return None;
+    }
+    let magnitude = magnitude as i64;
     Some(if negative { -magnitude } else { magnitude })
 }
 

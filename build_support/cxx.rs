@@ -722,8 +722,7 @@ impl Library {
     /// (`NUM_JOBS`, see [`group_units`]), with the lists themselves among its
     /// inputs. A list that cannot be read ends the build.
     pub(crate) fn from_lists(name: &str, root: PathBuf, unit_lists: &[&str], inputs: &[&str]) -> Library {
-        let vars = |name: &str| std::env::var(name).ok();
-        let jobs = jobs(&Env::new(&vars));
+        let jobs = jobs(&Env::new(&process_var));
         let mut units = Vec::new();
         let mut watched = Vec::new();
         for input in inputs {
@@ -859,13 +858,18 @@ fn tracked_vars(env: &Env<'_>) -> Vec<String> {
     names
 }
 
+/// A variable of this process's environment (one that is not Unicode is
+/// not set).
+fn process_var(name: &str) -> Option<String> {
+    std::env::var(name).ok()
+}
+
 /// Compiles and archives `library` into `OUT_DIR` and tells cargo to link it
 /// and the C++ standard library. Failures end the build script with a
 /// message, and nothing is printed before it; warnings become
 /// `cargo:warning=` lines; what cargo is to watch comes last.
 pub(crate) fn build(library: &Library) {
-    let vars = |name: &str| std::env::var(name).ok();
-    let env = Env::new(&vars);
+    let env = Env::new(&process_var);
     let exists = |path: &str| Path::new(path).is_file();
     let target = Target::from_env(&env);
     let out_dir = PathBuf::from(env.get("OUT_DIR").expect("OUT_DIR is set by cargo"));
@@ -1022,7 +1026,10 @@ impl Slots {
         match self {
             Slots::Jobserver(client) => client.acquire(),
             Slots::Own { free, freed } => {
-                let mut free = freed.wait_while(free.lock().unwrap(), |free| *free == 0).unwrap();
+                let mut free = free.lock().unwrap();
+                while *free == 0 {
+                    free = freed.wait(free).unwrap();
+                }
                 *free -= 1;
                 Ok(b'+')
             }

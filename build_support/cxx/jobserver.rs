@@ -43,7 +43,10 @@ pub(crate) fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
         return if path.is_empty() { None } else { Some(Auth::Fifo(path)) };
     }
     let (read, write) = value.split_once(',')?;
-    let fd = |text: &str| u32::try_from(parse_u64(text, 10)?).ok();
+    let fd = |text: &str| match parse_u64(text, 10)? {
+        fd if fd <= u64::from(u32::MAX) => Some(fd as u32),
+        _ => None,
+    };
     Some(Auth::Fds(fd(read)?, fd(write)?))
 }
 
