@@ -24,9 +24,11 @@ fn main() {
 /// Writes `OUT_DIR/boundary.rs`, which bridge/lib.rs includes. A header that
 /// does not parse ends the build with one line naming the line at fault.
 fn write_boundary(root: &Path) {
-    let header = std::fs::read_to_string(root.join(BOUNDARY))
-        .unwrap_or_else(|e| cxx::fail(&format!("cannot read {BOUNDARY}: {e}")));
-    let constants = boundary::rust_constants(&header).unwrap_or_else(|e| cxx::fail(&format!("{BOUNDARY}:{e}")));
+    let header = cxx::read_text(root, BOUNDARY);
+    let constants = match boundary::rust_constants(&header) {
+        Ok(constants) => constants,
+        Err(e) => cxx::fail(&format!("{BOUNDARY}:{e}")),
+    };
     let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
     cxx::write_if_changed(&out_dir.join("boundary.rs"), &constants);
 }

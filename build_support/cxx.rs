@@ -71,7 +71,7 @@ impl<'a> Env<'a> {
         let kind = if self.get("HOST") == self.get("TARGET") { "HOST" } else { "TARGET" };
         [
             format!("{base}_{target}"),
-            format!("{base}_{}", target.replace('-', "_")),
+            format!("{base}_{}", underscored(&target)),
             format!("{kind}_{base}"),
             base.to_string(),
         ]
@@ -79,8 +79,10 @@ impl<'a> Env<'a> {
 
     /// The first of `names(base)` that is set.
     pub(crate) fn var(&self, base: &str) -> Option<String> {
-        for name in self.names(base) {
-            if let Some(value) = self.get(&name) {
+        // Each loop over the names borrows them: an array iterated by value
+        // compiles an iterator (and its drop) of its own.
+        for name in &self.names(base) {
+            if let Some(value) = self.get(name) {
                 return Some(value);
             }
         }
@@ -93,7 +95,7 @@ impl<'a> Env<'a> {
         let mut flags = Vec::new();
         for name in self.names(base).iter().rev() {
             if let Some(value) = self.get(name) {
-                flags.extend(words(&value));
+                flags.append(&mut words(&value));
             }
         }
         flags
@@ -102,7 +104,42 @@ impl<'a> Env<'a> {
 
 // The driver's loops are written out where an iterator chain would do: each
 // chain is generic code compiled anew into the build script, whose compile
-// time every user's first build waits for.
+// time every user's first build waits for. Text is searched byte by byte
+// for the same reason (a `&str` or several-`char` pattern compiles a
+// searcher of its own).
+
+/// What lies between `open` and `close`, when `text` starts with the one
+/// and ends with the other.
+pub(crate) fn enclosed(text: &str, open: char, close: char) -> Option<&str> {
+    match text.strip_prefix(open) {
+        Some(rest) => rest.strip_suffix(close),
+        None => None,
+    }
+}
+
+/// `text` with every `-` an `_`.
+fn underscored(text: &str) -> String {
+    let mut bytes = text.as_bytes().to_vec();
+    for byte in &mut bytes {
+        if *byte == b'-' {
+            *byte = b'_';
+        }
+    }
+    // An ASCII byte replaced by another leaves the text UTF-8.
+    String::from_utf8(bytes).unwrap_or_default()
+}
+
+/// Where `needle` first starts in `haystack`.
+pub(crate) fn find(haystack: &[u8], needle: &[u8]) -> Option<usize> {
+    let mut start = 0;
+    while start + needle.len() <= haystack.len() {
+        if haystack[start..].starts_with(needle) {
+            return Some(start);
+        }
+        start += 1;
+    }
+    None
+}
 
 fn words(text: &str) -> Vec<String> {
     let mut words = Vec::new();
@@ -124,21 +161,28 @@ fn push_all(flags: &mut Vec<String>, items: &[&str]) {
 /// over separators of every length).
 fn joined(parts: &[String], separator: &str) -> String {
     let mut text = String::new();
-    for (i, part) in parts.iter().enumerate() {
-        if i > 0 {
+    let mut first = true;
+    for part in parts {
+        if !first {
             text.push_str(separator);
         }
         text.push_str(part);
+        first = false;
     }
     text
 }
 
 /// What the target asks of the build, read from cargo's variables.
-#[derive(Debug, Clone, PartialEq, Eq)]
+///
+/// The driver's types derive what the build script uses of them, and the
+/// tests' comparisons and messages under `cfg(test)` only: each derive is
+/// code the build script would compile for nothing.
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) struct Target {
+    /// Read by the Visual Studio search, on Windows.
+    #[cfg_attr(not(windows), allow(dead_code))]
     pub(crate) triple: String,
     pub(crate) msvc: bool,
-    pub(crate) apple: bool,
     pub(crate) windows: bool,
     /// The C++ standard library cc links by default on this OS is libc++.
     pub(crate) libcxx: bool,
@@ -152,17 +196,26 @@ impl Target {
         Target {
             triple: get("TARGET"),
             msvc: get("CARGO_CFG_TARGET_ENV") == "msvc",
-            apple: get("CARGO_CFG_TARGET_VENDOR") == "apple",
             windows: os == "windows",
             libcxx: matches!(os.as_str(), "macos" | "ios" | "tvos" | "watchos" | "visionos" | "freebsd" | "openbsd"),
-            crt_static: get("CARGO_CFG_TARGET_FEATURE").split(',').any(|f| f == "crt-static"),
+            crt_static: has_word(&get("CARGO_CFG_TARGET_FEATURE"), "crt-static"),
         }
     }
 }
 
+/// Whether `word` is one of the comma-separated words of `list`.
+fn has_word(list: &str, word: &str) -> bool {
+    for item in list.split(',') {
+        if item == word {
+            return true;
+        }
+    }
+    false
+}
+
 /// A program to run: an optional wrapper (a compiler cache), the program,
 /// and arguments that come with it.
-#[derive(Debug, Clone, PartialEq, Eq)]
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) struct Tool {
     pub(crate) wrapper: Option<String>,
     pub(crate) program: String,
@@ -183,7 +236,8 @@ impl Tool {
         }
         let mut args = words(value);
         let first = args.remove(0);
-        if KNOWN_WRAPPERS.contains(&stem(&first).as_str()) && !args.is_empty() {
+        let known_wrapper = matches!(stem(&first).as_str(), "ccache" | "distcc" | "sccache" | "icecc" | "cachepot" | "buildcache");
+        if known_wrapper && !args.is_empty() {
             let program = args.remove(0);
             return Some(Tool { wrapper: Some(first), program, args });
         }
@@ -201,27 +255,33 @@ impl Tool {
             line.push(wrapper.clone());
         }
         line.push(self.program.clone());
-        line.extend_from_slice(&self.args);
-        line.extend_from_slice(args);
+        for arg in self.args.iter().chain(args) {
+            line.push(arg.clone());
+        }
         line
     }
 }
 
-const KNOWN_WRAPPERS: &[&str] = &["ccache", "distcc", "sccache", "icecc", "cachepot", "buildcache"];
-
 /// A program's file name without directory or extension, lower-cased:
 /// `C:\VC\bin\CL.EXE` is `cl`.
 fn stem(program: &str) -> String {
-    let name = program.rsplit(['/', '\\']).next().unwrap_or(program);
+    let bytes = program.as_bytes();
+    let mut start = bytes.len();
+    while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != b'\\' {
+        start -= 1;
+    }
+    let name = &program[start..];
     let name = name.strip_suffix(".exe").or_else(|| name.strip_suffix(".EXE")).unwrap_or(name);
     name.to_ascii_lowercase()
 }
 
 /// The first of `base`'s forms that names a tool, and that form's name.
 fn tool_var(env: &Env<'_>, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<(Tool, String)> {
-    for name in env.names(base) {
-        if let Some(tool) = env.get(&name).and_then(|value| Tool::parse(&value, exists)) {
-            return Some((tool, name));
+    for name in &env.names(base) {
+        if let Some(value) = env.get(name) {
+            if let Some(tool) = Tool::parse(&value, exists) {
+                return Some((tool, name.clone()));
+            }
         }
     }
     None
@@ -233,16 +293,23 @@ fn tool_var(env: &Env<'_>, base: &str, exists: &dyn Fn(&str) -> bool) -> Option<
 /// is sccache or cachepot, the wrappers that cache C++ as well, as the cc
 /// crate does.
 pub(crate) fn compiler(env: &Env<'_>, target: &Target, exists: &dyn Fn(&str) -> bool) -> (Tool, String) {
-    let (mut tool, var) = tool_var(env, "CXX", exists)
-        .unwrap_or_else(|| (Tool::named(if target.msvc { "cl.exe" } else { "c++" }), "CXX".to_string()));
+    let (mut tool, var) = match tool_var(env, "CXX", exists) {
+        Some(found) => found,
+        None => (Tool::named(if target.msvc { "cl.exe" } else { "c++" }), "CXX".to_string()),
+    };
     if tool.wrapper.is_none() {
-        tool.wrapper = env.get("RUSTC_WRAPPER").filter(|wrapper| matches!(stem(wrapper).as_str(), "sccache" | "cachepot"));
+        if let Some(wrapper) = env.get("RUSTC_WRAPPER") {
+            if matches!(stem(&wrapper).as_str(), "sccache" | "cachepot") {
+                tool.wrapper = Some(wrapper);
+            }
+        }
     }
     (tool, var)
 }
 
 /// The two command-line dialects: gcc's (gcc, clang, Apple clang) and cl's.
-#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub(crate) enum Dialect {
     Gnu,
     Msvc,
@@ -261,7 +328,8 @@ impl Dialect {
     }
 }
 
-#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[derive(Clone, Copy)]
+#[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub(crate) enum Family {
     Gcc,
     Clang,
@@ -307,7 +375,7 @@ pub(crate) fn probe_args(dialect: Dialect, probe: &Path) -> Vec<String> {
 }
 
 /// Why a compiler cannot build the library, read from the probe.
-#[derive(Debug, Clone, PartialEq, Eq)]
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) enum ProbeError {
     /// The probe did not print its line (the compiler rejected the flags).
     NoAnswer,
@@ -331,7 +399,7 @@ pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
         Some("clang-cl") => Family::ClangCl,
         _ => return Err(ProbeError::Unknown),
     };
-    let version: u64 = parts.next().unwrap_or("").trim_end_matches('L').parse().map_err(|_| ProbeError::NoAnswer)?;
+    let version = jobserver::parse_u64(parts.next().unwrap_or("").trim_end_matches('L'), 10).ok_or(ProbeError::NoAnswer)?;
     // gcc 10 gives 201709 with -std=c++20; anything past C++17 is C++20 mode.
     if version <= 201703 {
         return Err(ProbeError::NotCxx20(version));
@@ -340,7 +408,7 @@ pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
 }
 
 /// How the library is compiled, from cargo's profile variables.
-#[derive(Debug, Clone, PartialEq, Eq)]
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) struct Profile {
     /// `OPT_LEVEL`: 0, 1, 2, 3, s or z.
     pub(crate) opt_level: String,
@@ -354,8 +422,11 @@ pub(crate) struct Profile {
 impl Profile {
     pub(crate) fn from_env(env: &Env<'_>) -> Profile {
         Profile {
-            opt_level: env.get("OPT_LEVEL").unwrap_or_else(|| "0".into()),
-            debug: env.get("DEBUG").is_some_and(|d| d != "false" && d != "0" && d != "none"),
+            opt_level: env.get("OPT_LEVEL").unwrap_or("0".into()),
+            debug: match env.get("DEBUG") {
+                Some(d) => d != "false" && d != "0" && d != "none",
+                None => false,
+            },
             defaults: env.get("CRATE_CC_NO_DEFAULTS").is_none(),
         }
     }
@@ -387,11 +458,11 @@ pub(crate) fn compile_flags(family: Family, target: &Target, profile: &Profile, 
                 }
                 flags.push("-fvisibility=hidden".into());
             }
-            if family == Family::AppleClang {
+            if matches!(family, Family::AppleClang) {
                 flags.push("-stdlib=libc++".into());
             }
             if defaults {
-                flags.extend(gnu_profile_flags(family, profile, root));
+                flags.append(&mut gnu_profile_flags(family, profile, root));
             }
             flags.push("-I.".into());
         }
@@ -427,11 +498,11 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
         // a crate's invocations markedly faster (README, "Benchmarks"). With
         // -g it costs more than -O0 does, and clang's -Og is -O1, at nearly
         // three times -O0's compile time: both keep -O0.
-        "0" if family == Family::Gcc && !profile.debug => "-Og".into(),
+        "0" if matches!(family, Family::Gcc) && !profile.debug => "-Og".into(),
         "0" => "-O0".into(),
         "s" => "-Os".into(),
         // gcc has no -Oz before gcc 12; -Os is its smallest.
-        "z" if family == Family::Gcc => "-Os".into(),
+        "z" if matches!(family, Family::Gcc) => "-Os".into(),
         level => format!("-O{level}"),
     }];
     if profile.debug {
@@ -453,8 +524,14 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
 /// flags for the proc macro to load.
 pub(crate) fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Target, root: &Path) -> Vec<String> {
     let mut flags = compile_flags(family, target, &Profile::from_env(env), root);
-    flags.extend(env.flags("CXXFLAGS"));
-    flags.extend(lto_off(family, &[&cxx.args[..], &flags[..]].concat()));
+    flags.append(&mut env.flags("CXXFLAGS"));
+    let mut given = cxx.args.clone();
+    for flag in &flags {
+        given.push(flag.clone());
+    }
+    if let Some(off) = lto_off(family, &given) {
+        flags.push(off);
+    }
     flags
 }
 
@@ -465,21 +542,39 @@ pub(crate) fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Tar
 /// (gcc's slim objects, clang's bitcode, MSVC's `/GL` objects) instead of
 /// machine code, and a proc macro linked from it cannot load.
 pub(crate) fn lto_off(family: Family, flags: &[String]) -> Option<String> {
-    let gnu_lto = |flag: &str| match flag {
+    match family {
+        Family::Gcc | Family::Clang | Family::AppleClang if last_lto(flags, gnu_lto) => Some("-fno-lto".into()),
+        Family::ClangCl if last_lto(flags, gnu_lto) || last_lto(flags, cl_lto) => Some("-fno-lto".into()),
+        Family::Msvc if last_lto(flags, cl_lto) => Some("/GL-".into()),
+        _ => None,
+    }
+}
+
+/// Whether the last of `flags` that `lto` reads turns link-time
+/// optimisation on (none: off).
+fn last_lto(flags: &[String], lto: fn(&str) -> Option<bool>) -> bool {
+    for flag in flags.iter().rev() {
+        if let Some(on) = lto(flag) {
+            return on;
+        }
+    }
+    false
+}
+
+/// gcc's and clang's: `-flto`, `-flto=...` on, `-fno-lto` off.
+fn gnu_lto(flag: &str) -> Option<bool> {
+    match flag {
         "-fno-lto" => Some(false),
         _ if flag == "-flto" || flag.starts_with("-flto=") => Some(true),
         _ => None,
-    };
-    let cl_lto = |flag: &str| match flag {
+    }
+}
+
+/// cl's: `/GL` on, `/GL-` off.
+fn cl_lto(flag: &str) -> Option<bool> {
+    match flag {
         "/GL" | "-GL" => Some(true),
         "/GL-" | "-GL-" => Some(false),
-        _ => None,
-    };
-    let on = |lto: &dyn Fn(&str) -> Option<bool>| flags.iter().rev().find_map(|flag| lto(flag)).unwrap_or(false);
-    match family {
-        Family::Gcc | Family::Clang | Family::AppleClang if on(&gnu_lto) => Some("-fno-lto".into()),
-        Family::ClangCl if on(&gnu_lto) || on(&cl_lto) => Some("-fno-lto".into()),
-        Family::Msvc if on(&cl_lto) => Some("/GL-".into()),
         _ => None,
     }
 }
@@ -494,7 +589,7 @@ pub(crate) fn lto_only_object(bytes: &[u8]) -> Option<&'static str> {
     if bytes.starts_with(&[0, 0, 0xFF, 0xFF]) {
         return Some("MSVC link-time code generation data");
     }
-    if bytes.windows(b"__gnu_lto_slim".len()).any(|w| w == b"__gnu_lto_slim") {
+    if find(bytes, b"__gnu_lto_slim").is_some() {
         return Some("GCC's link-time optimisation data");
     }
     None
@@ -510,13 +605,26 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
     let mut args = Vec::new();
     for source in first {
         match dialect {
-            Dialect::Gnu => args.extend(["-include".to_string(), source.display().to_string()]),
+            Dialect::Gnu => {
+                args.push("-include".into());
+                args.push(source.display().to_string());
+            }
             Dialect::Msvc => args.push(format!("/FI{}", source.display())),
         }
     }
+    let (compile, output) = match dialect {
+        Dialect::Gnu => ("-c", "-o"),
+        Dialect::Msvc => ("/c", "/Fo"),
+    };
+    args.push(compile.into());
+    args.push(last.display().to_string());
+    // cl takes the object's name in the same argument as its flag.
     match dialect {
-        Dialect::Gnu => args.extend(["-c".into(), last.display().to_string(), "-o".into(), object.display().to_string()]),
-        Dialect::Msvc => args.extend(["/c".into(), last.display().to_string(), format!("/Fo{}", object.display())]),
+        Dialect::Gnu => {
+            args.push(output.into());
+            args.push(object.display().to_string());
+        }
+        Dialect::Msvc => args.push(format!("{output}{}", object.display())),
     }
     args
 }
@@ -524,8 +632,8 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
 /// The archiver: the first form of `AR` that is not blank, taken whole as
 /// the cc crate takes it (no wrapper, no arguments), else the family's.
 pub(crate) fn archiver(env: &Env<'_>, family: Family) -> Tool {
-    for name in env.names("AR") {
-        match env.get(&name) {
+    for name in &env.names("AR") {
+        match env.get(name) {
             Some(value) if !value.trim().is_empty() => return Tool::named(&value),
             _ => {}
         }
@@ -569,7 +677,8 @@ pub(crate) fn archive_file(dialect: Dialect, name: &str) -> String {
 /// compiler uses it, libstdc++ elsewhere.
 pub(crate) fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
     if let Some(value) = env.var("CXXSTDLIB") {
-        return Some(value.trim().to_string()).filter(|v| !v.is_empty());
+        let value = value.trim();
+        return if value.is_empty() { None } else { Some(value.to_string()) };
     }
     if target.msvc {
         None
@@ -583,7 +692,10 @@ pub(crate) fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
 /// How many compilers may run at once without a jobserver: `NUM_JOBS`, at
 /// least one. (Read as u64, the one integer type the build script parses.)
 pub(crate) fn jobs(env: &Env<'_>) -> usize {
-    let jobs = env.get("NUM_JOBS").and_then(|n| n.parse::<u64>().ok()).unwrap_or(1).max(1);
+    let jobs = match env.get("NUM_JOBS") {
+        Some(n) => jobserver::parse_u64(&n, 10).unwrap_or(1).max(1),
+        None => 1,
+    };
     usize::try_from(jobs).unwrap_or(usize::MAX)
 }
 
@@ -610,8 +722,7 @@ impl Library {
     /// (`NUM_JOBS`, see [`group_units`]), with the lists themselves among its
     /// inputs. A list that cannot be read ends the build.
     pub(crate) fn from_lists(name: &str, root: PathBuf, unit_lists: &[&str], inputs: &[&str]) -> Library {
-        let vars = |name: &str| std::env::var(name).ok();
-        let jobs = jobs(&Env::new(&vars));
+        let jobs = jobs(&Env::new(&process_var));
         let mut units = Vec::new();
         let mut watched = Vec::new();
         for input in inputs {
@@ -619,9 +730,12 @@ impl Library {
         }
         let sources_in = |folder: &str| sources_in(&root, folder);
         for list in unit_lists {
-            let text = std::fs::read_to_string(root.join(list)).unwrap_or_else(|e| fail(&format!("cannot read {list}: {e}")));
-            let pieces = read_units(&text, &sources_in).unwrap_or_else(|e| fail(&format!("{list}: {e}")));
-            units.extend(group_units(pieces, jobs));
+            let text = read_text(&root, list);
+            let pieces = match read_units(&text, &sources_in) {
+                Ok(pieces) => pieces,
+                Err(e) => fail(&format!("{list}: {e}")),
+            };
+            units.append(&mut group_units(pieces, jobs));
             watched.push(PathBuf::from(list));
         }
         Library { name: name.to_string(), root, units, inputs: watched }
@@ -639,17 +753,17 @@ impl Library {
 pub(crate) fn group_units(pieces: Vec<Unit>, jobs: usize) -> Vec<Unit> {
     let per_unit = pieces.len().div_ceil(jobs.max(1)).max(1);
     let mut units: Vec<Unit> = Vec::new();
-    let mut pieces = pieces.into_iter();
-    while let Some(mut unit) = pieces.next() {
-        let mut last = None;
-        for piece in pieces.by_ref().take(per_unit - 1) {
-            unit.sources.extend(piece.sources);
-            last = Some(piece.name);
+    let mut first = String::new();
+    let mut count = 0;
+    for mut piece in pieces {
+        if count % per_unit == 0 {
+            first = piece.name.clone();
+            units.push(piece);
+        } else if let Some(unit) = units.last_mut() {
+            unit.sources.append(&mut piece.sources);
+            unit.name = format!("{first}-{}", piece.name);
         }
-        if let Some(last) = last {
-            unit.name = format!("{}-{last}", unit.name);
-        }
-        units.push(unit);
+        count += 1;
     }
     units
 }
@@ -668,20 +782,19 @@ pub(crate) fn read_units(
         if line.is_empty() || line.starts_with('#') {
             continue;
         }
-        if let Some(name) = line.strip_prefix('[').and_then(|l| l.strip_suffix(']')) {
-            if let Some(empty) = units.last().filter(|unit| unit.sources.is_empty()) {
-                return Err(format!("[{}] names no source", empty.name));
-            }
+        if let Some(name) = enclosed(line, '[', ']') {
+            last_has_sources(&units)?;
             units.push(Unit { name: name.to_string(), sources: Vec::new() });
             continue;
         }
         let Some(unit) = units.last_mut() else { return Err(format!("`{line}` comes before any [unit]")) };
-        let sources = if line.ends_with('/') { sources_in(line)? } else { vec![PathBuf::from(line)] };
-        unit.sources.extend(sources);
+        if line.ends_with('/') {
+            unit.sources.append(&mut sources_in(line)?);
+        } else {
+            unit.sources.push(PathBuf::from(line));
+        }
     }
-    if let Some(empty) = units.last().filter(|unit| unit.sources.is_empty()) {
-        return Err(format!("[{}] names no source", empty.name));
-    }
+    last_has_sources(&units)?;
     // A few dozen sources: comparing each with those before it compiles to
     // less of the build script than a set would.
     let mut seen: Vec<&PathBuf> = Vec::new();
@@ -696,19 +809,38 @@ pub(crate) fn read_units(
     Ok(units)
 }
 
+/// The last unit read so far, if any, names a source.
+fn last_has_sources(units: &[Unit]) -> Result<(), String> {
+    match units.last() {
+        Some(unit) if unit.sources.is_empty() => Err(format!("[{}] names no source", unit.name)),
+        _ => Ok(()),
+    }
+}
+
 /// Every `.cpp` file directly in `folder` (relative to `root`), relative to
 /// `root`, in the order of their names: a unit names each folder it takes.
 pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, String> {
-    let entries = std::fs::read_dir(root.join(folder)).map_err(|e| format!("cannot list {folder}: {e}"))?;
-    let mut found = Vec::new();
+    let cannot = |e: std::io::Error| format!("cannot list {folder}: {e}");
+    let entries = match std::fs::read_dir(root.join(folder)) {
+        Ok(entries) => entries,
+        Err(e) => return Err(cannot(e)),
+    };
+    let mut found: Vec<PathBuf> = Vec::new();
     for entry in entries {
-        let name = entry.map_err(|e| format!("cannot list {folder}: {e}"))?.file_name().to_string_lossy().into_owned();
+        let name = match entry {
+            Ok(entry) => entry.file_name().to_string_lossy().into_owned(),
+            Err(e) => return Err(cannot(e)),
+        };
         // Forward slashes, the same on every host, so the command lines are too.
         if name.ends_with(".cpp") && root.join(folder).join(&name).is_file() {
             // Kept in order as found: a dozen names, where a sort would
             // compile a sorting algorithm into the build script.
             let path = PathBuf::from(format!("{folder}{name}"));
-            found.insert(found.partition_point(|p| *p < path), path);
+            let mut at = found.len();
+            while at > 0 && found[at - 1] >= path {
+                at -= 1;
+            }
+            found.insert(at, path);
         }
     }
     Ok(found)
@@ -719,9 +851,17 @@ pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, Stri
 fn tracked_vars(env: &Env<'_>) -> Vec<String> {
     let mut names = vec!["CRATE_CC_NO_DEFAULTS".to_string()];
     for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        names.extend(env.names(base));
+        for name in &env.names(base) {
+            names.push(name.clone());
+        }
     }
     names
+}
+
+/// A variable of this process's environment (one that is not Unicode is
+/// not set).
+fn process_var(name: &str) -> Option<String> {
+    std::env::var(name).ok()
 }
 
 /// Compiles and archives `library` into `OUT_DIR` and tells cargo to link it
@@ -729,8 +869,7 @@ fn tracked_vars(env: &Env<'_>) -> Vec<String> {
 /// message, and nothing is printed before it; warnings become
 /// `cargo:warning=` lines; what cargo is to watch comes last.
 pub(crate) fn build(library: &Library) {
-    let vars = |name: &str| std::env::var(name).ok();
-    let env = Env::new(&vars);
+    let env = Env::new(&process_var);
     let exists = |path: &str| Path::new(path).is_file();
     let target = Target::from_env(&env);
     let out_dir = PathBuf::from(env.get("OUT_DIR").expect("OUT_DIR is set by cargo"));
@@ -812,7 +951,10 @@ fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Optio
     let output = match runner.output(&line) {
         Ok(output) => output,
         Err(e) if e.kind() == std::io::ErrorKind::NotFound => {
-            let msvc = no_msvc.map(|why| format!(", nor found in Visual Studio: {why}")).unwrap_or_default();
+            let msvc = match no_msvc {
+                Some(why) => format!(", nor found in Visual Studio: {why}"),
+                None => String::new(),
+            };
             fail(&format!("C++ compiler `{}` not found ({from}){msvc}; {install}", line[0]))
         }
         Err(e) => fail(&format!("C++ compiler `{}` cannot be run ({from}): {e}; {install}", line[0])),
@@ -835,7 +977,10 @@ fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Optio
 /// link without the library and fail to load, where rustc says only that it
 /// cannot find the crate.
 fn check_machine_code(object: &Path) {
-    let bytes = std::fs::read(object).unwrap_or_else(|e| fail(&format!("cannot read {}: {e}", object.display())));
+    let bytes = match std::fs::read(object) {
+        Ok(bytes) => bytes,
+        Err(e) => fail(&format!("cannot read {}: {e}", object.display())),
+    };
     if let Some(what) = lto_only_object(&bytes) {
         fail(&format!(
             "`{}` holds {what} instead of machine code, and a proc macro linked from it would not load: \
@@ -868,10 +1013,12 @@ enum Slots {
 impl Slots {
     fn from_env(env: &Env<'_>) -> Slots {
         let makeflags = env.get("CARGO_MAKEFLAGS").unwrap_or_default();
-        match jobserver::parse_auth(&makeflags, cfg!(windows)).and_then(|auth| jobserver::Client::open(&auth)) {
-            Some(client) => Slots::Jobserver(client),
-            None => Slots::Own { free: Mutex::new(jobs(env) - 1), freed: Condvar::new() },
+        if let Some(auth) = jobserver::parse_auth(&makeflags, cfg!(windows)) {
+            if let Some(client) = jobserver::Client::open(&auth) {
+                return Slots::Jobserver(client);
+            }
         }
+        Slots::Own { free: Mutex::new(jobs(env) - 1), freed: Condvar::new() }
     }
 
     /// Waits for a token and returns it.
@@ -879,7 +1026,10 @@ impl Slots {
         match self {
             Slots::Jobserver(client) => client.acquire(),
             Slots::Own { free, freed } => {
-                let mut free = freed.wait_while(free.lock().unwrap(), |free| *free == 0).unwrap();
+                let mut free = free.lock().unwrap();
+                while *free == 0 {
+                    free = freed.wait(free).unwrap();
+                }
                 *free -= 1;
                 Ok(b'+')
             }
@@ -950,10 +1100,16 @@ struct Runner {
 
 impl Runner {
     fn output(&self, line: &[String]) -> std::io::Result<Output> {
-        let mut command = Command::new(&line[0]);
-        let _ = command.args(&line[1..]).current_dir(&self.dir).stdin(Stdio::null());
+        // Never dropped: a command's drop glue (its environment is a map)
+        // would be compiled into the build script for the few bytes this
+        // short-lived process would free.
+        let mut command = std::mem::ManuallyDrop::new(Command::new(line[0].as_str()));
+        for arg in &line[1..] {
+            let _ = command.arg(arg.as_str());
+        }
+        let _ = command.current_dir(self.dir.as_path()).stdin(Stdio::null());
         for (name, value) in &self.env {
-            let _ = command.env(name, value);
+            let _ = command.env(name.as_str(), value.as_os_str());
         }
         command.output()
     }
@@ -961,7 +1117,10 @@ impl Runner {
     /// Runs one command. On success its diagnostics become cargo warnings;
     /// on failure they are the error.
     fn run(&self, line: &[String]) -> Result<(), String> {
-        let output = self.output(line).map_err(|e| format!("cannot run `{}`: {e}", line[0]))?;
+        let output = match self.output(line) {
+            Ok(output) => output,
+            Err(e) => return Err(format!("cannot run `{}`: {e}", line[0])),
+        };
         let text = String::from_utf8_lossy(&output.stderr).into_owned() + &String::from_utf8_lossy(&output.stdout);
         if !output.status.success() {
             return Err(format!("`{}` failed ({}):\n{text}", joined(line, " "), output.status));
@@ -973,6 +1132,15 @@ impl Runner {
             }
         }
         Ok(())
+    }
+}
+
+/// The text of `name` (relative to `root`); one that cannot be read ends the
+/// build.
+pub(crate) fn read_text(root: &Path, name: &str) -> String {
+    match std::fs::read_to_string(root.join(name)) {
+        Ok(text) => text,
+        Err(e) => fail(&format!("cannot read {name}: {e}")),
     }
 }
 

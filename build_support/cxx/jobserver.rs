@@ -11,15 +11,16 @@
 
 use std::io;
 
-/// Where the pool is, as `--jobserver-auth=` names it.
-#[derive(Debug, Clone, PartialEq, Eq)]
+/// Where the pool is, as `--jobserver-auth=` names it. (Compared and
+/// printed by the tests only: the build script compiles no derive of it.)
+#[cfg_attr(test, derive(Debug, Clone, PartialEq, Eq))]
 pub(crate) enum Auth<'a> {
     /// The read and write ends of an inherited pipe.
     Fds(u32, u32),
     /// A named FIFO.
     Fifo(&'a str),
     /// A named semaphore (Windows).
-    Semaphore(&'a str),
+    Semaphore(#[cfg_attr(not(windows), allow(dead_code))] &'a str),
 }
 
 /// The pool that `makeflags` names, if any. Make passes its own flags on
@@ -31,18 +32,40 @@ pub(crate) fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
     for word in makeflags.split_whitespace() {
         last = word.strip_prefix("--jobserver-auth=").or(word.strip_prefix("--jobserver-fds=")).or(last);
     }
-    let value = last.filter(|value| !value.is_empty())?;
+    let value = match last {
+        Some(value) if !value.is_empty() => value,
+        _ => return None,
+    };
     if windows {
         return Some(Auth::Semaphore(value));
     }
     if let Some(path) = value.strip_prefix("fifo:") {
-        return Some(Auth::Fifo(path)).filter(|_| !path.is_empty());
+        return if path.is_empty() { None } else { Some(Auth::Fifo(path)) };
     }
     let (read, write) = value.split_once(',')?;
-    // Read as u64, the one integer type the build script parses (each
-    // type's parser is compiled anew).
-    let fd = |text: &str| u32::try_from(text.parse::<u64>().ok()?).ok();
+    let fd = |text: &str| match parse_u64(text, 10)? {
+        fd if fd <= u64::from(u32::MAX) => Some(fd as u32),
+        _ => None,
+    };
     Some(Auth::Fds(fd(read)?, fd(write)?))
+}
+
+/// An unsigned number in `radix` (10 or 16), with an optional `+`, as
+/// `u64::from_str_radix` reads it: the build script's one number parser, a
+/// loop where the standard one is generic code compiled into it anew. It is
+/// here, in the module that uses nothing of the others, so that all of them
+/// can use it.
+pub(crate) fn parse_u64(text: &str, radix: u32) -> Option<u64> {
+    let digits = text.strip_prefix('+').unwrap_or(text);
+    if digits.is_empty() {
+        return None;
+    }
+    let mut value: u64 = 0;
+    for byte in digits.bytes() {
+        let digit = char::from(byte).to_digit(radix)?;
+        value = value.checked_mul(u64::from(radix))?.checked_add(u64::from(digit))?;
+    }
+    Some(value)
 }
 
 /// An open pool. A token is taken with [`Client::acquire`] and given back,
@@ -55,7 +78,7 @@ impl Client {
     /// Opens the pool `auth` names; `None` when it cannot be used (fds this
     /// process did not inherit, a FIFO or semaphore that is gone).
     pub(crate) fn open(auth: &Auth<'_>) -> Option<Client> {
-        imp::Pool::open(auth).map(|imp| Client { imp })
+        Some(Client { imp: imp::Pool::open(auth)? })
     }
 
     /// Waits for a token and returns it.

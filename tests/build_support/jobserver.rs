@@ -1,4 +1,4 @@
-use crate::cxx::jobserver::{parse_auth, Auth, Client};
+use crate::cxx::jobserver::{parse_auth, parse_u64, Auth, Client};
 
 #[test]
 fn the_pool_is_read_from_makeflags() {
@@ -21,6 +21,21 @@ fn the_pool_is_read_from_makeflags() {
     ];
     for (makeflags, windows, expected) in cases {
         assert_eq!(&parse_auth(makeflags, *windows), expected, "{makeflags:?}");
+    }
+}
+
+/// The driver's number parser reads what `u64::from_str_radix` reads, and
+/// nothing else: signs, empty digits, overflow, either case of hex digits.
+#[test]
+fn numbers_are_read_as_the_standard_parser_reads_them() {
+    let texts = [
+        "0", "7", "+7", "-7", "", "+", "++1", " 1", "1 ", "007", "12a", "ff", "FF", "fF", "0x1", "g",
+        "18446744073709551615", "18446744073709551616", "ffffffffffffffff", "10000000000000000", "٣",
+    ];
+    for radix in [10, 16] {
+        for text in texts {
+            assert_eq!(parse_u64(text, radix), u64::from_str_radix(text, radix).ok(), "{text:?} in radix {radix}");
+        }
     }
 }
 
