@@ -234,8 +234,8 @@ void Configuration::set(std::string_view name, std::optional<std::string_view> v
   if (at == entries_.end() || *at != entry) entries_.insert(at, std::move(entry));
 }
 
-bool Configuration::set_from_spec(std::string_view spec) {
-  source::SourceMap map("--cfg", std::string(spec));
+bool Configuration::set_from_text(std::string_view setting) {
+  source::SourceMap map("--cfg", std::string(setting));
   const source::LexResult lexed = source::lex(map);
   const Trees trees = lexed.stream.trees();
   if (!lexed.errors.empty() || trees.empty() || trees[0].as_ident() == nullptr) return false;
@@ -339,13 +339,13 @@ void add_common(Configuration& configuration) {
 Configuration host_configuration() {
   Configuration configuration;
   add_common(configuration);
-  std::string_view specs = host_specific();
-  while (!specs.empty()) {
-    const std::size_t start = specs.find_first_not_of(" \n");
+  std::string_view settings = host_specific();
+  while (!settings.empty()) {
+    const std::size_t start = settings.find_first_not_of(" \n");
     if (start == std::string_view::npos) break;
-    const std::size_t end = std::min(specs.find_first_of(" \n", start), specs.size());
-    configuration.set_from_spec(specs.substr(start, end - start));
-    specs.remove_prefix(end);
+    const std::size_t end = std::min(settings.find_first_of(" \n", start), settings.size());
+    configuration.set_from_text(settings.substr(start, end - start));
+    settings.remove_prefix(end);
   }
   return configuration;
 }

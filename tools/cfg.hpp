@@ -24,8 +24,8 @@ class Configuration {
   void set(std::string_view name, std::optional<std::string_view> value = std::nullopt);
   // `NAME` or `NAME="VALUE"`, as rustc's `--cfg` takes it and `rustc --print
   // cfg` prints it (spaces around `=` allowed, the value a string literal).
-  // False, and nothing set, when `spec` is neither.
-  bool set_from_spec(std::string_view spec);
+  // False, and nothing set, when `setting` is neither.
+  bool set_from_text(std::string_view setting);
 
   bool has(std::string_view name) const noexcept;
   bool has(std::string_view name, std::string_view value) const noexcept;

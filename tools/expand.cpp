@@ -15,6 +15,7 @@
 
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/tree_walk.hpp"
+#include "source/print_token.hpp"
 #include "source/printer.hpp"
 #include "src/foundation/error.hpp"
 #include "src/foundation/string_literal.hpp"
@@ -134,16 +135,11 @@ std::string compiler_text(const Group& group, std::string_view text, ByteRange r
 }
 
 
-// A word the compiler prints raw (`r#match`) where it stands in a path.
-bool is_reserved_word(std::string_view word) {
-  static constexpr std::string_view words[] = {
-      "Self",   "abstract", "as",      "async",  "await",  "become", "box",     "break",  "const", "continue",
-      "crate",  "do",       "dyn",     "else",   "enum",   "extern", "false",   "final",  "fn",    "for",
-      "if",     "impl",     "in",      "let",    "loop",   "macro",  "match",   "mod",    "move",  "mut",
-      "override", "priv",   "pub",     "ref",    "return", "self",   "static",  "struct", "super", "trait",
-      "true",   "try",      "type",    "typeof", "unsafe", "unsized", "use",    "virtual", "where", "while",
-      "yield"};
-  return std::find(std::begin(words), std::end(words), word) != std::end(words);
+// A word the compiler prints raw (`r#match`) where it stands in a path:
+// the words the layouts space as keywords, `_` aside (it is never raw), and
+// `try`, reserved since edition 2018.
+bool is_printed_raw(std::string_view word) {
+  return word == "try" || (word != "_" && source::is_reserved_word(word));
 }
 
 // The path trees[first..name] as the compiler names it in a note: raw
@@ -152,7 +148,7 @@ std::string compiler_path(std::span<const TokenTree> trees, std::size_t first, s
   std::string path;
   for (std::size_t at = first; at <= name; ++at) {
     std::string text = source::to_string(trees[at]);
-    if (text.starts_with("r#") && !is_reserved_word(std::string_view(text).substr(2))) text.erase(0, 2);
+    if (text.starts_with("r#") && !is_printed_raw(std::string_view(text).substr(2))) text.erase(0, 2);
     path += text;
   }
   return path;

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "tools/output.hpp"
 
 namespace zendal_macros::tools {
 
@@ -109,25 +112,9 @@ std::string children(const Diagnostic& diagnostic, const SourceMap& map) {
 }  // namespace
 
 std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          std::snprintf(escape, sizeof escape, "\\u%04x", c);
-          out += escape;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+  std::ostringstream out;
+  write_json_string(out, text);
+  return std::move(out).str();
 }
 
 std::string json_diagnostic(const Diagnostic& diagnostic, const SourceMap& map,

@@ -445,29 +445,29 @@ std::optional<ColourChoice> parse_colour(std::string_view when) {
 }
 
 // `KIND:FILE`, KIND being a cargo target kind.
-std::optional<CrateRoot> parse_crate(std::string_view spec) {
+std::optional<CrateRoot> parse_crate(std::string_view text) {
   using zendal_macros::tools::TestBuild;
   static constexpr std::pair<std::string_view, TestBuild> kinds[] = {
       {"lib", TestBuild::Both}, {"bin", TestBuild::Both}, {"test", TestBuild::With},
       {"bench", TestBuild::With}, {"example", TestBuild::Without}};
-  const std::size_t colon = spec.find(':');
-  if (colon == std::string_view::npos || colon + 1 == spec.size()) return std::nullopt;
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon + 1 == text.size()) return std::nullopt;
   for (const auto& [kind, test] : kinds) {
-    if (spec.substr(0, colon) == kind) return CrateRoot{std::string(spec.substr(colon + 1)), test};
+    if (text.substr(0, colon) == kind) return CrateRoot{std::string(text.substr(colon + 1)), test};
   }
   return std::nullopt;
 }
 
 // The configuration #[cfg] is evaluated against: the host's (built in, or
-// --host-cfg's lines) with --cfg's additions; a usage error for a SPEC that
+// --host-cfg's lines) with --cfg's additions; a usage error for a value that
 // is neither NAME nor NAME="VALUE".
 std::optional<int> configure(Options& options) {
   using zendal_macros::tools::Configuration;
   options.configuration = options.host_cfg.empty() ? zendal_macros::tools::host_configuration() : Configuration{};
-  for (const auto& [specs, option] : {std::pair{&options.host_cfg, "--host-cfg"}, std::pair{&options.cfg, "--cfg"}}) {
-    for (const std::string& spec : *specs) {
-      if (!options.configuration.set_from_spec(spec)) {
-        return usage_error(options, "invalid value '" + spec + "' for '" + option + " <SPEC>': NAME or NAME=\"VALUE\"");
+  for (const auto& [settings, option] : {std::pair{&options.host_cfg, "--host-cfg"}, std::pair{&options.cfg, "--cfg"}}) {
+    for (const std::string& setting : *settings) {
+      if (!options.configuration.set_from_text(setting)) {
+        return usage_error(options, "invalid value '" + setting + "' for '" + option + " <SPEC>': NAME or NAME=\"VALUE\"");
       }
     }
   }

@@ -305,12 +305,12 @@ impl Metadata {
         let members = || self.packages.iter().filter(|package| self.members.contains(&package.id));
         if !selection.packages.is_empty() {
             let mut chosen = Vec::new();
-            for spec in &selection.packages {
-                let (name, version) = spec.split_once('@').unwrap_or((spec, ""));
+            for wanted in &selection.packages {
+                let (name, version) = wanted.split_once('@').unwrap_or((wanted, ""));
                 let matching = |package: &&Package| package.name == name && package.id.contains(version);
                 match members().find(matching) {
                     Some(package) => chosen.push(package),
-                    None => return Err(format!("package ID specification `{spec}` did not match any packages")),
+                    None => return Err(format!("package ID specification `{wanted}` did not match any packages")),
                 }
             }
             return Ok(chosen);

@@ -16,8 +16,8 @@ namespace {
 // A host of this test's own, so that no answer depends on where it runs.
 Configuration linux_like() {
   Configuration configuration;
-  for (std::string_view spec : {"unix", "debug_assertions", "target_os=\"linux\"", "feature=\"a\"", "feature=\"b\""}) {
-    EXPECT_TRUE(configuration.set_from_spec(spec)) << spec;
+  for (std::string_view setting : {"unix", "debug_assertions", "target_os=\"linux\"", "feature=\"a\"", "feature=\"b\""}) {
+    EXPECT_TRUE(configuration.set_from_text(setting)) << setting;
   }
   return configuration;
 }
@@ -159,9 +159,9 @@ TEST(Cfg, DeepNestingIsBounded) {
   EXPECT_FALSE(effect_of("#[" + attribute + "]", linux_like()).on);
 }
 
-TEST(Cfg, ConfigurationSpecs) {
+TEST(Cfg, ConfigurationTexts) {
   const struct {
-    std::string_view spec;
+    std::string_view setting;
     bool valid;
     std::string_view name, value;  // value empty: set alone
   } cases[] = {
@@ -181,14 +181,14 @@ TEST(Cfg, ConfigurationSpecs) {
   };
   for (const auto& c : cases) {
     Configuration configuration;
-    ASSERT_EQ(configuration.set_from_spec(c.spec), c.valid) << c.spec;
+    ASSERT_EQ(configuration.set_from_text(c.setting), c.valid) << c.setting;
     if (!c.valid) {
-      EXPECT_EQ(configuration, Configuration{}) << c.spec;
-    } else if (c.spec.find('=') == std::string_view::npos) {
-      EXPECT_TRUE(configuration.has(c.name)) << c.spec;
+      EXPECT_EQ(configuration, Configuration{}) << c.setting;
+    } else if (c.setting.find('=') == std::string_view::npos) {
+      EXPECT_TRUE(configuration.has(c.name)) << c.setting;
     } else {
-      EXPECT_TRUE(configuration.has(c.name, c.value)) << c.spec;
-      EXPECT_FALSE(configuration.has(c.name)) << c.spec;
+      EXPECT_TRUE(configuration.has(c.name, c.value)) << c.setting;
+      EXPECT_FALSE(configuration.has(c.name)) << c.setting;
     }
   }
 }

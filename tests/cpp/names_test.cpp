@@ -23,7 +23,7 @@ namespace {
 
 Configuration linux_like() {
   Configuration configuration;
-  for (std::string_view spec : {"unix", "target_os=\"linux\"", "feature=\"a\""}) configuration.set_from_spec(spec);
+  for (std::string_view setting : {"unix", "target_os=\"linux\"", "feature=\"a\""}) configuration.set_from_text(setting);
   return configuration;
 }
 
