@@ -409,3 +409,17 @@ impl Package {
         Ok(enabled.into_iter().collect())
     }
 }
+
+#[cfg(test)]
+mod tests {
+    /// The options that take a value, as the C++ tool lists them: what the
+    /// subcommand must not take for a FILE.
+    #[test]
+    fn value_options_are_the_cpp_tools() {
+        let source = include_str!("../../tools/zendal_expand.cpp");
+        let start = source.find("constexpr ValueOption value_options[] = {").expect("the C++ list");
+        let list = &source[start..start + source[start..].find("};").expect("its end")];
+        let names: Vec<&str> = list.split("{\"").skip(1).map(|entry| &entry[..entry.find('"').unwrap_or(0)]).collect();
+        assert_eq!(names, super::VALUE_OPTIONS);
+    }
+}
