@@ -78,9 +78,9 @@ fn answer(status: i32, output: &[u8]) -> Result<&[u8], String> {
     match status {
         boundary::STATUS_OK => Ok(output),
         boundary::STATUS_PANIC => Err(String::from_utf8_lossy(output).into_owned()),
-        boundary::STATUS_OUT_OF_MEMORY => Err("out of memory".into()),
+        boundary::STATUS_OUT_OF_MEMORY => Err(String::from("out of memory")),
         boundary::STATUS_NULL_OUTPUT => {
-            Err("internal error: entered unreachable code: the output pointer is never null".into())
+            Err(String::from("internal error: entered unreachable code: the output pointer is never null"))
         }
         other => Err(format!("internal error: unknown status {other} from the macro library")),
     }
@@ -93,10 +93,14 @@ fn expand(name: &str, input: TokenStream) -> TokenStream {
     let mut spans: Vec<Span> = Vec::new();
     let bytes = wire::encode(input, &mut spans);
     let (status, output) = call(name, &bytes);
-    let expansion = answer(status, output.bytes()).and_then(|expansion| {
-        wire::decode(expansion, &spans).map_err(|reason| format!("internal error: malformed macro output: {reason}"))
-    });
-    expansion.unwrap_or_else(|message| panic!("{message}"))
+    let message = match answer(status, output.bytes()) {
+        Ok(expansion) => match wire::decode(expansion, &spans) {
+            Ok(stream) => return stream,
+            Err(reason) => format!("internal error: malformed macro output: {reason}"),
+        },
+        Err(message) => message,
+    };
+    panic!("{message}")
 }
 
 #[doc = include_str!("docs/date.md")]
