@@ -5,6 +5,7 @@
 #![doc = include_str!("docs/crate.md")]
 
 use proc_macro::{Span, TokenStream};
+use std::borrow::Cow;
 
 mod boundary;
 mod wire;
@@ -42,7 +43,9 @@ struct Output(ffi::Buffer);
 
 impl Output {
     fn bytes(&self) -> &[u8] {
-        if self.0.data.is_null() {
+        // A null buffer, compared as an address: `is_null` is one more generic
+        // function to compile.
+        if self.0.data as usize == 0 {
             &[]
         } else {
             // SAFETY: the C++ side returned `length` initialised bytes at `data`,
@@ -77,7 +80,10 @@ fn call(name: &str, input: &[u8]) -> (i32, Output) {
 fn answer(status: i32, output: &[u8]) -> Result<&[u8], String> {
     match status {
         boundary::STATUS_OK => Ok(output),
-        boundary::STATUS_PANIC => Err(String::from_utf8_lossy(output).into_owned()),
+        boundary::STATUS_PANIC => Err(match String::from_utf8_lossy(output) {
+            Cow::Borrowed(text) => String::from(text),
+            Cow::Owned(text) => text,
+        }),
         boundary::STATUS_OUT_OF_MEMORY => Err(String::from("out of memory")),
         boundary::STATUS_NULL_OUTPUT => {
             Err(String::from("internal error: entered unreachable code: the output pointer is never null"))

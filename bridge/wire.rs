@@ -49,17 +49,20 @@ pub(crate) fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
     let mut out = Vec::with_capacity(256);
     put(&mut out, WIRE_MAGIC);
     put(&mut out, &[WIRE_VERSION]);
-    // Streams being written, innermost last: nesting stays off the call stack.
-    let mut stack = Vec::new();
-    stack.push(Stream::open(&mut out, input));
-    while let Some(stream) = stack.last_mut() {
-        let Some(tree) = stream.trees.next() else {
-            if let Some(done) = stack.pop() {
-                done.close(&mut out);
+    // The stream being written, and the ones it is inside, innermost last:
+    // nesting stays off the call stack.
+    let mut current = Stream::open(&mut out, input);
+    let mut outer = Vec::new();
+    loop {
+        let Some(tree) = current.trees.next() else {
+            current.close(&mut out);
+            match outer.pop() {
+                Some(stream) => current = stream,
+                None => break,
             }
             continue;
         };
-        stream.count += 1;
+        current.count += 1;
         let span = SPAN_FIRST_INDEX + spans.len() as u32;
         spans.push(tree.span());
         match &tree {
@@ -76,7 +79,8 @@ pub(crate) fn encode(input: TokenStream, spans: &mut Vec<Span>) -> Vec<u8> {
                 if invisible {
                     put(&mut out, &[GROUP_TEXT_ABSENT]);
                     let inner = Stream::open(&mut out, group.stream());
-                    stack.push(inner);
+                    outer.push(current);
+                    current = inner;
                 } else {
                     put(&mut out, &[GROUP_TEXT_PRESENT]);
                     put_text(&mut out, &tree);
@@ -128,8 +132,9 @@ fn checked_u32(value: usize) -> u32 {
 /// The compiler's own text of a tree, with its length.
 fn put_text(out: &mut Vec<u8>, tree: &TokenTree) {
     let text = tree.to_string();
-    put_u32(out, checked_u32(text.len()));
-    put(out, text.as_bytes());
+    let bytes = text.as_bytes();
+    put_u32(out, checked_u32(bytes.len()));
+    put(out, bytes);
 }
 
 fn truncated() -> String {
@@ -210,13 +215,13 @@ impl<'a> Reader<'a> {
     }
 }
 
-/// A group whose contents are still being read: they are the trees from
-/// `start` on, and `outer` trees of the enclosing stream follow it.
+/// A group whose contents are being read, with what it interrupted: the
+/// trees read so far of the enclosing stream, and how many more follow.
 struct OpenGroup {
     delimiter: Delimiter,
     span: Span,
-    start: usize,
-    outer: u32,
+    outer_trees: Vec<TokenTree>,
+    outer_remaining: u32,
 }
 
 /// Decodes the expansion. Nesting is handled with an explicit stack, so a
@@ -236,26 +241,29 @@ pub(crate) fn decode(bytes: &[u8], spans: &[Span]) -> Result<TokenStream, String
     if version != WIRE_VERSION {
         return Err(format!("unsupported token stream version {version}"));
     }
-    // The trees of every open stream, outermost first, and the groups they
-    // are in; `remaining` counts what is left of the innermost stream.
+    // The trees read of the innermost stream and how many more it has, and
+    // the groups it is inside, innermost last.
     let mut trees: Vec<TokenTree> = Vec::new();
-    let mut open: Vec<OpenGroup> = Vec::new();
     let mut remaining = input.count()?;
+    let mut open: Vec<OpenGroup> = Vec::new();
     loop {
         if remaining == 0 {
             let Some(group) = open.pop() else { break };
-            let mut done = Group::new(group.delimiter, trees.drain(group.start..).collect());
+            let mut done = Group::new(group.delimiter, TokenStream::from_iter(trees));
             done.set_span(group.span);
+            trees = group.outer_trees;
             trees.push(TokenTree::Group(done));
-            remaining = group.outer;
+            remaining = group.outer_remaining;
             continue;
         }
         remaining -= 1;
         match input.u8()? {
             TAG_GROUP => {
                 let (delimiter, span) = read_group_header(&mut input, spans)?;
-                open.push(OpenGroup { delimiter, span, start: trees.len(), outer: remaining });
-                remaining = input.count()?;
+                let count = input.count()?;
+                open.push(OpenGroup { delimiter, span, outer_trees: trees, outer_remaining: remaining });
+                trees = Vec::new();
+                remaining = count;
             }
             tag => trees.push(read_leaf(&mut input, tag, spans)?),
         }
@@ -263,7 +271,7 @@ pub(crate) fn decode(bytes: &[u8], spans: &[Span]) -> Result<TokenStream, String
     if input.left() != 0 {
         return Err(String::from("trailing bytes after token stream"));
     }
-    Ok(trees.drain(..).collect())
+    Ok(TokenStream::from_iter(trees))
 }
 
 /// A group's delimiter and span, after its tag, and its text skipped if present.
@@ -335,7 +343,7 @@ fn read_leaf(input: &mut Reader<'_>, tag: u8, spans: &[Span]) -> Result<TokenTre
 /// A decimal `i64` with an optional sign, as `str::parse` reads one.
 fn integer(text: &str) -> Option<i64> {
     let digits = text.as_bytes();
-    let signed = !digits.is_empty() && (digits[0] == b'-' || digits[0] == b'+');
+    let signed = digits.len() > 0 && (digits[0] == b'-' || digits[0] == b'+');
     let negative = signed && digits[0] == b'-';
     let mut i = signed as usize;
     if i == digits.len() {
@@ -364,7 +372,7 @@ fn integer(text: &str) -> Option<i64> {
 /// Whether `name` is an ASCII identifier: a letter or `_`, then letters,
 /// digits and `_`.
 fn ascii_identifier(name: &[u8]) -> bool {
-    if name.is_empty() || matches!(name[0], b'0'..=b'9') {
+    if name.len() == 0 || matches!(name[0], b'0'..=b'9') {
         return false;
     }
     let mut i = 0;
@@ -382,7 +390,8 @@ fn ascii_identifier(name: &[u8]) -> bool {
 /// by the compiler's lexer, which answers bad text with an error rather than
 /// the panic of `Ident::new`.
 fn ident(text: &str, span: Span) -> Result<Ident, String> {
-    let raw = text.len() >= 2 && text.as_bytes()[0] == b'r' && text.as_bytes()[1] == b'#';
+    let bytes = text.as_bytes();
+    let raw = bytes.len() >= 2 && bytes[0] == b'r' && bytes[1] == b'#';
     let name = if raw { &text[2..] } else { text };
     if raw && matches!(name, "_" | "self" | "super" | "crate" | "Self") {
         return Err(bad("identifier", text));
