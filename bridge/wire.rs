@@ -341,7 +341,7 @@ fn read_leaf(input: &mut Reader<'_>, tag: u8, spans: &[Span]) -> Result<TokenTre
 }
 
 /// A decimal `i64` with an optional sign, as `str::parse` reads one.
-fn integer(text: &str) -> Option<i64> {
+pub(crate) fn integer(text: &str) -> Option<i64> {
     let digits = text.as_bytes();
     let signed = digits.len() > 0 && (digits[0] == b'-' || digits[0] == b'+');
     let negative = signed && digits[0] == b'-';
@@ -371,7 +371,7 @@ fn integer(text: &str) -> Option<i64> {
 
 /// Whether `name` is an ASCII identifier: a letter or `_`, then letters,
 /// digits and `_`.
-fn ascii_identifier(name: &[u8]) -> bool {
+pub(crate) fn ascii_identifier(name: &[u8]) -> bool {
     if name.len() == 0 || matches!(name[0], b'0'..=b'9') {
         return false;
     }
