@@ -6,7 +6,11 @@
 
 include!(concat!(env!("OUT_DIR"), "/boundary.rs"));
 
+// The values are the header's on every target, so they are checked when this
+// crate's tests are built rather than in every user's build.
+
 /// Whether no two of `values` are equal.
+#[cfg(test)]
 const fn distinct(values: &[i64]) -> bool {
     let mut i = 0;
     while i < values.len() {
@@ -23,12 +27,14 @@ const fn distinct(values: &[i64]) -> bool {
 }
 
 /// The members of one field must be told apart.
+#[cfg(test)]
 macro_rules! assert_distinct {
     ($($value:expr),+) => {
         assert!(distinct(&[$($value as i64),+]))
     };
 }
 
+#[cfg(test)]
 const _: () = {
     assert_distinct!(STATUS_OK, STATUS_PANIC, STATUS_OUT_OF_MEMORY, STATUS_NULL_OUTPUT);
     assert_distinct!(TAG_GROUP, TAG_IDENT, TAG_PUNCT, TAG_LITERAL);

@@ -5,6 +5,7 @@
 #![doc = include_str!("docs/crate.md")]
 
 use proc_macro::{Span, TokenStream};
+use std::borrow::Cow;
 
 mod boundary;
 mod wire;
@@ -42,7 +43,9 @@ struct Output(ffi::Buffer);
 
 impl Output {
     fn bytes(&self) -> &[u8] {
-        if self.0.data.is_null() {
+        // A null buffer, compared as an address: `is_null` is one more generic
+        // function to compile.
+        if self.0.data as usize == 0 {
             &[]
         } else {
             // SAFETY: the C++ side returned `length` initialised bytes at `data`,
@@ -77,10 +80,13 @@ fn call(name: &str, input: &[u8]) -> (i32, Output) {
 fn answer(status: i32, output: &[u8]) -> Result<&[u8], String> {
     match status {
         boundary::STATUS_OK => Ok(output),
-        boundary::STATUS_PANIC => Err(String::from_utf8_lossy(output).into_owned()),
-        boundary::STATUS_OUT_OF_MEMORY => Err("out of memory".into()),
+        boundary::STATUS_PANIC => Err(match String::from_utf8_lossy(output) {
+            Cow::Borrowed(text) => String::from(text),
+            Cow::Owned(text) => text,
+        }),
+        boundary::STATUS_OUT_OF_MEMORY => Err(String::from("out of memory")),
         boundary::STATUS_NULL_OUTPUT => {
-            Err("internal error: entered unreachable code: the output pointer is never null".into())
+            Err(String::from("internal error: entered unreachable code: the output pointer is never null"))
         }
         other => Err(format!("internal error: unknown status {other} from the macro library")),
     }
@@ -93,10 +99,14 @@ fn expand(name: &str, input: TokenStream) -> TokenStream {
     let mut spans: Vec<Span> = Vec::new();
     let bytes = wire::encode(input, &mut spans);
     let (status, output) = call(name, &bytes);
-    let expansion = answer(status, output.bytes()).and_then(|expansion| {
-        wire::decode(expansion, &spans).map_err(|reason| format!("internal error: malformed macro output: {reason}"))
-    });
-    expansion.unwrap_or_else(|message| panic!("{message}"))
+    let message = match answer(status, output.bytes()) {
+        Ok(expansion) => match wire::decode(expansion, &spans) {
+            Ok(stream) => return stream,
+            Err(reason) => format!("internal error: malformed macro output: {reason}"),
+        },
+        Err(message) => message,
+    };
+    panic!("{message}")
 }
 
 #[doc = include_str!("docs/date.md")]

@@ -69,3 +69,64 @@ fn the_c_entry_speaks_the_generated_values() {
         }
     }
 }
+
+/// The decoder's own integer reader must accept and reject what `str::parse`
+/// does, at the edges of `i64` too.
+#[test]
+fn integer_literals_read_as_str_parse_reads_them() {
+    let cases = [
+        "0", "-0", "+0", "7", "-7", "+7", "007", "2024", "9223372036854775807", "-9223372036854775808",
+        "9223372036854775808", "-9223372036854775809", "99999999999999999999999", "", "-", "+", "--1", "+-1",
+        "1_000", "1e3", " 1", "1 ", "0x10", "١",
+    ];
+    for text in cases {
+        assert_eq!(crate::wire::integer(text), text.parse::<i64>().ok(), "{text:?}");
+    }
+}
+
+#[test]
+fn ascii_identifiers_start_with_a_letter_or_underscore() {
+    let cases: &[(&[u8], bool)] = &[
+        (b"a", true),
+        (b"_", true),
+        (b"_9", true),
+        (b"UTC", true),
+        (b"zendal_v2", true),
+        (b"", false),
+        (b"9a", false),
+        (b"a-b", false),
+        (b"a b", false),
+        ("é".as_bytes(), false),
+        (b"r#a", false),
+    ];
+    for &(name, expected) in cases {
+        assert_eq!(crate::wire::ascii_identifier(name), expected, "{name:?}");
+    }
+}
+
+/// Malformed expansions found before any token is built (tokens need the
+/// compiler): each is an error with its message, not a panic.
+#[test]
+fn malformed_headers_are_errors() {
+    let header = [&WIRE_MAGIC[..], &[WIRE_VERSION]].concat();
+    let with = |tail: &[u8]| [&header[..], tail].concat();
+    let newer = WIRE_VERSION + 1;
+    let unsupported = format!("unsupported token stream version {newer}");
+    let cases: &[(Vec<u8>, &str)] = &[
+        (Vec::new(), "not a token stream"),
+        (WIRE_MAGIC.to_vec(), "not a token stream"),
+        (b"ZMX\x02".to_vec(), "not a token stream"),
+        ([&WIRE_MAGIC[..], &[newer]].concat(), &unsupported),
+        (with(&[1, 0]), "truncated token stream"),
+        // A count larger than the bytes that follow.
+        (with(&[9, 0, 0, 0, TAG_IDENT]), "truncated token stream"),
+        (with(&[1, 0, 0, 0, TAG_IDENT, 9, 0, 0, 0]), "unknown span 9"),
+        (with(&[1, 0, 0, 0, TAG_GROUP, 7, 0, 0, 0, 0]), "unknown delimiter 7"),
+    ];
+    for (bytes, expected) in cases {
+        match crate::wire::decode(bytes, &[]) {
+            Err(message) => assert_eq!(&message, expected, "{bytes:?}"),
+            Ok(_) => panic!("{bytes:?} decoded"),
+        }
+    }
+}
