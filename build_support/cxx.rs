@@ -36,6 +36,11 @@
 
 #[path = "cxx/jobserver.rs"]
 pub(crate) mod jobserver;
+// cl's dialect (cl and clang-cl) makes objects only a Windows host links, and
+// a build script runs on the host it was built for, so only Windows compiles
+// it: each `#[cfg(any(windows, test))]` below marks a part of it. The tests
+// compile it on every host, so every family's command lines are tested
+// anywhere.
 // Visual Studio is looked for on Windows only, so only Windows compiles
 // the search (a build script elsewhere compiles faster); its tests include
 // the file themselves.
@@ -186,6 +191,8 @@ pub(crate) struct Target {
     pub(crate) windows: bool,
     /// The C++ standard library cc links by default on this OS is libc++.
     pub(crate) libcxx: bool,
+    /// The C runtime is linked statically: which one cl is told to use.
+    #[cfg(any(windows, test))]
     pub(crate) crt_static: bool,
 }
 
@@ -198,12 +205,14 @@ impl Target {
             msvc: get("CARGO_CFG_TARGET_ENV") == "msvc",
             windows: os == "windows",
             libcxx: matches!(os.as_str(), "macos" | "ios" | "tvos" | "watchos" | "visionos" | "freebsd" | "openbsd"),
+            #[cfg(any(windows, test))]
             crt_static: has_word(&get("CARGO_CFG_TARGET_FEATURE"), "crt-static"),
         }
     }
 }
 
 /// Whether `word` is one of the comma-separated words of `list`.
+#[cfg(any(windows, test))]
 fn has_word(list: &str, word: &str) -> bool {
     for item in list.split(',') {
         if item == word {
@@ -312,12 +321,14 @@ pub(crate) fn compiler(env: &Env<'_>, target: &Target, exists: &dyn Fn(&str) -> 
 #[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub(crate) enum Dialect {
     Gnu,
+    #[cfg(any(windows, test))]
     Msvc,
 }
 
 impl Dialect {
     /// The dialect a compiler speaks, from its name: `cl` and `clang-cl`
     /// speak cl's, anything else gcc's.
+    #[cfg(any(windows, test))]
     pub(crate) fn of(tool: &Tool) -> Dialect {
         let name = stem(&tool.program);
         if name == "cl" || name.ends_with("clang-cl") || name.starts_with("clang-cl-") {
@@ -325,6 +336,12 @@ impl Dialect {
         } else {
             Dialect::Gnu
         }
+    }
+
+    /// Elsewhere every compiler is asked in gcc's dialect.
+    #[cfg(not(any(windows, test)))]
+    pub(crate) fn of(_: &Tool) -> Dialect {
+        Dialect::Gnu
     }
 }
 
@@ -334,13 +351,16 @@ pub(crate) enum Family {
     Gcc,
     Clang,
     AppleClang,
+    #[cfg(any(windows, test))]
     Msvc,
+    #[cfg(any(windows, test))]
     ClangCl,
 }
 
 impl Family {
     pub(crate) fn dialect(self) -> Dialect {
         match self {
+            #[cfg(any(windows, test))]
             Family::Msvc | Family::ClangCl => Dialect::Msvc,
             _ => Dialect::Gnu,
         }
@@ -370,6 +390,7 @@ pub(crate) fn probe_args(dialect: Dialect, probe: &Path) -> Vec<String> {
     let probe = probe.display().to_string();
     match dialect {
         Dialect::Gnu => vec!["-std=c++20".into(), "-E".into(), probe],
+        #[cfg(any(windows, test))]
         Dialect::Msvc => vec!["/nologo".into(), "/std:c++20".into(), "/EP".into(), probe],
     }
 }
@@ -395,7 +416,9 @@ pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
         Some("gcc") => Family::Gcc,
         Some("clang") => Family::Clang,
         Some("apple-clang") => Family::AppleClang,
+        #[cfg(any(windows, test))]
         Some("msvc") => Family::Msvc,
+        #[cfg(any(windows, test))]
         Some("clang-cl") => Family::ClangCl,
         _ => return Err(ProbeError::Unknown),
     };
@@ -466,6 +489,7 @@ pub(crate) fn compile_flags(family: Family, target: &Target, profile: &Profile, 
             }
             flags.push("-I.".into());
         }
+        #[cfg(any(windows, test))]
         Dialect::Msvc => {
             push_all(&mut flags, &["/nologo", "/std:c++20", "/EHsc", "/utf-8", "/W3"]);
             if defaults {
@@ -544,7 +568,9 @@ pub(crate) fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Tar
 pub(crate) fn lto_off(family: Family, flags: &[String]) -> Option<String> {
     match family {
         Family::Gcc | Family::Clang | Family::AppleClang if last_lto(flags, gnu_lto) => Some("-fno-lto".into()),
+        #[cfg(any(windows, test))]
         Family::ClangCl if last_lto(flags, gnu_lto) || last_lto(flags, cl_lto) => Some("-fno-lto".into()),
+        #[cfg(any(windows, test))]
         Family::Msvc if last_lto(flags, cl_lto) => Some("/GL-".into()),
         _ => None,
     }
@@ -571,6 +597,7 @@ fn gnu_lto(flag: &str) -> Option<bool> {
 }
 
 /// cl's: `/GL` on, `/GL-` off.
+#[cfg(any(windows, test))]
 fn cl_lto(flag: &str) -> Option<bool> {
     match flag {
         "/GL" | "-GL" => Some(true),
@@ -609,11 +636,13 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
                 args.push("-include".into());
                 args.push(source.display().to_string());
             }
+            #[cfg(any(windows, test))]
             Dialect::Msvc => args.push(format!("/FI{}", source.display())),
         }
     }
     let (compile, output) = match dialect {
         Dialect::Gnu => ("-c", "-o"),
+        #[cfg(any(windows, test))]
         Dialect::Msvc => ("/c", "/Fo"),
     };
     args.push(compile.into());
@@ -624,6 +653,7 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
             args.push(output.into());
             args.push(object.display().to_string());
         }
+        #[cfg(any(windows, test))]
         Dialect::Msvc => args.push(format!("{output}{}", object.display())),
     }
     args
@@ -639,7 +669,9 @@ pub(crate) fn archiver(env: &Env<'_>, family: Family) -> Tool {
         }
     }
     Tool::named(match family {
+        #[cfg(any(windows, test))]
         Family::Msvc => "lib.exe",
+        #[cfg(any(windows, test))]
         Family::ClangCl => "llvm-lib",
         _ => "ar",
     })
@@ -649,6 +681,7 @@ pub(crate) fn archiver(env: &Env<'_>, family: Family) -> Tool {
 pub(crate) fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]) -> Vec<String> {
     let mut args = match dialect {
         Dialect::Gnu => vec!["crs".to_string(), archive.display().to_string()],
+        #[cfg(any(windows, test))]
         Dialect::Msvc => vec!["/nologo".to_string(), format!("/OUT:{}", archive.display())],
     };
     for object in objects {
@@ -661,6 +694,7 @@ pub(crate) fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]
 pub(crate) fn object_file(dialect: Dialect, unit: &str) -> String {
     match dialect {
         Dialect::Gnu => format!("{unit}.o"),
+        #[cfg(any(windows, test))]
         Dialect::Msvc => format!("{unit}.obj"),
     }
 }
@@ -668,6 +702,7 @@ pub(crate) fn object_file(dialect: Dialect, unit: &str) -> String {
 pub(crate) fn archive_file(dialect: Dialect, name: &str) -> String {
     match dialect {
         Dialect::Gnu => format!("lib{name}.a"),
+        #[cfg(any(windows, test))]
         Dialect::Msvc => format!("{name}.lib"),
     }
 }
