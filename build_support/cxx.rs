@@ -51,7 +51,9 @@ mod msvc;
 use std::ffi::OsString;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output, Stdio};
-use std::sync::{Condvar, Mutex};
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+use std::thread::Thread;
 
 /// The build environment: a lookup of variables, so that tests can pass a table.
 pub(crate) struct Env<'a> {
@@ -1040,9 +1042,16 @@ fn first_line(output: &Output) -> String {
 /// names one that opens, else `NUM_JOBS` of this process's own. Either is a
 /// pool of tokens, one taken for each running compiler, this build script
 /// holding one as a running job.
+///
+/// Only the thread that made the slots takes tokens: the compilers' threads
+/// give them back. Its own slots are therefore a count that only it lowers,
+/// and it parks while the count is zero, woken by each token given back (a
+/// wake that comes before it parks is kept, so none is missed). An atomic
+/// and a park compile to less of the build script than a mutex and a
+/// condition variable.
 enum Slots {
     Jobserver(jobserver::Client),
-    Own { free: Mutex<usize>, freed: Condvar },
+    Own { free: AtomicUsize, taker: Thread },
 }
 
 impl Slots {
@@ -1053,19 +1062,18 @@ impl Slots {
                 return Slots::Jobserver(client);
             }
         }
-        Slots::Own { free: Mutex::new(jobs(env) - 1), freed: Condvar::new() }
+        Slots::Own { free: AtomicUsize::new(jobs(env) - 1), taker: std::thread::current() }
     }
 
     /// Waits for a token and returns it.
     fn acquire(&self) -> std::io::Result<u8> {
         match self {
             Slots::Jobserver(client) => client.acquire(),
-            Slots::Own { free, freed } => {
-                let mut free = free.lock().unwrap();
-                while *free == 0 {
-                    free = freed.wait(free).unwrap();
+            Slots::Own { free, .. } => {
+                while free.load(Ordering::SeqCst) == 0 {
+                    std::thread::park();
                 }
-                *free -= 1;
+                free.fetch_sub(1, Ordering::SeqCst);
                 Ok(b'+')
             }
         }
@@ -1074,9 +1082,9 @@ impl Slots {
     fn release(&self, token: u8) -> std::io::Result<()> {
         match self {
             Slots::Jobserver(client) => client.release(token),
-            Slots::Own { free, freed } => {
-                *free.lock().unwrap() += 1;
-                freed.notify_one();
+            Slots::Own { free, taker } => {
+                free.fetch_add(1, Ordering::SeqCst);
+                taker.unpark();
                 Ok(())
             }
         }
