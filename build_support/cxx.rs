@@ -1049,13 +1049,13 @@ fn first_line(output: &Output) -> String {
 /// wake that comes before it parks is kept, so none is missed). An atomic
 /// and a park compile to less of the build script than a mutex and a
 /// condition variable.
-enum Slots {
+pub(crate) enum Slots {
     Jobserver(jobserver::Client),
     Own { free: AtomicUsize, taker: Thread },
 }
 
 impl Slots {
-    fn from_env(env: &Env<'_>) -> Slots {
+    pub(crate) fn from_env(env: &Env<'_>) -> Slots {
         let makeflags = env.get("CARGO_MAKEFLAGS").unwrap_or_default();
         if let Some(auth) = jobserver::parse_auth(&makeflags, cfg!(windows)) {
             if let Some(client) = jobserver::Client::open(&auth) {
@@ -1066,7 +1066,7 @@ impl Slots {
     }
 
     /// Waits for a token and returns it.
-    fn acquire(&self) -> std::io::Result<u8> {
+    pub(crate) fn acquire(&self) -> std::io::Result<u8> {
         match self {
             Slots::Jobserver(client) => client.acquire(),
             Slots::Own { free, .. } => {
@@ -1079,7 +1079,7 @@ impl Slots {
         }
     }
 
-    fn release(&self, token: u8) -> std::io::Result<()> {
+    pub(crate) fn release(&self, token: u8) -> std::io::Result<()> {
         match self {
             Slots::Jobserver(client) => client.release(token),
             Slots::Own { free, taker } => {
