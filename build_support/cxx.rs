@@ -77,9 +77,9 @@ impl<'a> Env<'a> {
         let target = self.get("TARGET").unwrap_or_default();
         let kind = if self.get("HOST") == self.get("TARGET") { "HOST" } else { "TARGET" };
         [
-            format!("{base}_{target}"),
-            format!("{base}_{}", underscored(&target)),
-            format!("{kind}_{base}"),
+            concat(&[base, "_", &target]),
+            concat(&[base, "_", &underscored(&target)]),
+            concat(&[kind, "_", base]),
             base.to_string(),
         ]
     }
@@ -161,6 +161,25 @@ fn push_all(flags: &mut Vec<String>, items: &[&str]) {
     for item in items {
         flags.push(item.to_string());
     }
+}
+
+/// `parts` one after the other: what `format!` makes of text, in less of
+/// the build script's compile time (each `format!` and `println!` compiles
+/// the formatting of its arguments on its own, some 2M of rustc's
+/// instructions a call). Numbers, paths and errors are given as their
+/// `to_string()`.
+pub(crate) fn concat(parts: &[&str]) -> String {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
+    }
+    text
+}
+
+/// Tells cargo `cargo:` and `parts` on a line of its own: the build
+/// script's one `println!`.
+fn say(parts: &[&str]) {
+    println!("cargo:{}", concat(parts));
 }
 
 /// `parts` with `separator` between them: what `[String]::join` gives, in
@@ -529,7 +548,7 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
         "s" => "-Os".into(),
         // gcc has no -Oz before gcc 12; -Os is its smallest.
         "z" if matches!(family, Family::Gcc) => "-Os".into(),
-        level => format!("-O{level}"),
+        level => concat(&["-O", level]),
     }];
     if profile.debug {
         flags.push("-g".into());
@@ -538,7 +557,7 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
         // has no such flag and maps the root to `.` instead, which ccache
         // reads (it hits across checkouts) but sccache hashes as written.
         flags.push(match family {
-            Family::Gcc => format!("-fdebug-prefix-map={}=.", root.display()),
+            Family::Gcc => concat(&["-fdebug-prefix-map=", &root.display().to_string(), "=."]),
             _ => "-fdebug-compilation-dir=.".into(),
         });
     }
@@ -639,7 +658,7 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
                 args.push(source.display().to_string());
             }
             #[cfg(any(windows, test))]
-            Dialect::Msvc => args.push(format!("/FI{}", source.display())),
+            Dialect::Msvc => args.push(concat(&["/FI", &source.display().to_string()])),
         }
     }
     let (compile, output) = match dialect {
@@ -656,7 +675,7 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
             args.push(object.display().to_string());
         }
         #[cfg(any(windows, test))]
-        Dialect::Msvc => args.push(format!("{output}{}", object.display())),
+        Dialect::Msvc => args.push(concat(&[output, &object.display().to_string()])),
     }
     args
 }
@@ -684,7 +703,7 @@ pub(crate) fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]
     let mut args = match dialect {
         Dialect::Gnu => vec!["crs".to_string(), archive.display().to_string()],
         #[cfg(any(windows, test))]
-        Dialect::Msvc => vec!["/nologo".to_string(), format!("/OUT:{}", archive.display())],
+        Dialect::Msvc => vec!["/nologo".to_string(), concat(&["/OUT:", &archive.display().to_string()])],
     };
     for object in objects {
         args.push(object.display().to_string());
@@ -695,17 +714,17 @@ pub(crate) fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]
 /// The file names of an object and of the archive named `name`.
 pub(crate) fn object_file(dialect: Dialect, unit: &str) -> String {
     match dialect {
-        Dialect::Gnu => format!("{unit}.o"),
+        Dialect::Gnu => concat(&[unit, ".o"]),
         #[cfg(any(windows, test))]
-        Dialect::Msvc => format!("{unit}.obj"),
+        Dialect::Msvc => concat(&[unit, ".obj"]),
     }
 }
 
 pub(crate) fn archive_file(dialect: Dialect, name: &str) -> String {
     match dialect {
-        Dialect::Gnu => format!("lib{name}.a"),
+        Dialect::Gnu => concat(&["lib", name, ".a"]),
         #[cfg(any(windows, test))]
-        Dialect::Msvc => format!("{name}.lib"),
+        Dialect::Msvc => concat(&[name, ".lib"]),
     }
 }
 
@@ -770,7 +789,7 @@ impl Library {
             let text = read_text(&root, list);
             let pieces = match read_units(&text, &sources_in) {
                 Ok(pieces) => pieces,
-                Err(e) => fail(&format!("{list}: {e}")),
+                Err(e) => fail(&concat(&[list, ": ", &e])),
             };
             units.append(&mut group_units(pieces, jobs));
             watched.push(PathBuf::from(list));
@@ -798,7 +817,7 @@ pub(crate) fn group_units(pieces: Vec<Unit>, jobs: usize) -> Vec<Unit> {
             units.push(piece);
         } else if let Some(unit) = units.last_mut() {
             unit.sources.append(&mut piece.sources);
-            unit.name = format!("{first}-{}", piece.name);
+            unit.name = concat(&[&first, "-", &piece.name]);
         }
         count += 1;
     }
@@ -824,7 +843,7 @@ pub(crate) fn read_units(
             units.push(Unit { name: name.to_string(), sources: Vec::new() });
             continue;
         }
-        let Some(unit) = units.last_mut() else { return Err(format!("`{line}` comes before any [unit]")) };
+        let Some(unit) = units.last_mut() else { return Err(concat(&["`", line, "` comes before any [unit]"])) };
         if line.ends_with('/') {
             unit.sources.append(&mut sources_in(line)?);
         } else {
@@ -838,7 +857,7 @@ pub(crate) fn read_units(
     for unit in &units {
         for source in &unit.sources {
             if seen.contains(&source) {
-                return Err(format!("{} is in two units", source.display()));
+                return Err(concat(&[&source.display().to_string(), " is in two units"]));
             }
             seen.push(source);
         }
@@ -849,7 +868,7 @@ pub(crate) fn read_units(
 /// The last unit read so far, if any, names a source.
 fn last_has_sources(units: &[Unit]) -> Result<(), String> {
     match units.last() {
-        Some(unit) if unit.sources.is_empty() => Err(format!("[{}] names no source", unit.name)),
+        Some(unit) if unit.sources.is_empty() => Err(concat(&["[", &unit.name, "] names no source"])),
         _ => Ok(()),
     }
 }
@@ -857,7 +876,7 @@ fn last_has_sources(units: &[Unit]) -> Result<(), String> {
 /// Every `.cpp` file directly in `folder` (relative to `root`), relative to
 /// `root`, in the order of their names: a unit names each folder it takes.
 pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, String> {
-    let cannot = |e: std::io::Error| format!("cannot list {folder}: {e}");
+    let cannot = |e: std::io::Error| concat(&["cannot list ", folder, ": ", &e.to_string()]);
     let entries = match std::fs::read_dir(root.join(folder)) {
         Ok(entries) => entries,
         Err(e) => return Err(cannot(e)),
@@ -872,7 +891,7 @@ pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, Stri
         if name.ends_with(".cpp") && root.join(folder).join(&name).is_file() {
             // Kept in order as found: a dozen names, where a sort would
             // compile a sorting algorithm into the build script.
-            let path = PathBuf::from(format!("{folder}{name}"));
+            let path = PathBuf::from(concat(&[folder, &name]));
             let mut at = found.len();
             while at > 0 && found[at - 1] >= path {
                 at -= 1;
@@ -942,16 +961,16 @@ pub(crate) fn build(library: &Library) {
         fail(&failure);
     }
 
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
-    println!("cargo:rustc-link-lib=static={}", library.name);
+    say(&["rustc-link-search=native=", &out_dir.display().to_string()]);
+    say(&["rustc-link-lib=static=", &library.name]);
     if let Some(lib) = stdlib(&env, &target) {
-        println!("cargo:rustc-link-lib=dylib={lib}");
+        say(&["rustc-link-lib=dylib=", &lib]);
     }
     for input in &library.inputs {
-        println!("cargo:rerun-if-changed={}", library.root.join(input).display());
+        say(&["rerun-if-changed=", &library.root.join(input).display().to_string()]);
     }
     for name in tracked_vars(&env) {
-        println!("cargo:rerun-if-env-changed={name}");
+        say(&["rerun-if-env-changed=", &name]);
     }
 }
 
@@ -982,31 +1001,42 @@ fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Optio
     let probe = out_dir.join("zendal_probe.cpp");
     write_if_changed(&probe, PROBE_SOURCE);
     let line = cxx.command_line(&probe_args(Dialect::of(cxx), &probe));
-    let from = format!("from {var}=\"{}\"", joined(&cxx.command_line(&[]), " "));
+    let from = concat(&["from ", var, "=\"", &joined(&cxx.command_line(&[]), " "), "\""]);
     let install = "install a C++20 compiler (on Debian or Ubuntu `apt install g++`, on macOS `xcode-select --install`, \
                    on Windows Visual Studio's C++ build tools) or set CXX to one";
     let output = match runner.output(&line) {
         Ok(output) => output,
         Err(e) if e.kind() == std::io::ErrorKind::NotFound => {
             let msvc = match no_msvc {
-                Some(why) => format!(", nor found in Visual Studio: {why}"),
+                Some(why) => concat(&[", nor found in Visual Studio: ", why]),
                 None => String::new(),
             };
-            fail(&format!("C++ compiler `{}` not found ({from}){msvc}; {install}", line[0]))
+            fail(&concat(&["C++ compiler `", &line[0], "` not found (", &from, ")", &msvc, "; ", install]))
         }
-        Err(e) => fail(&format!("C++ compiler `{}` cannot be run ({from}): {e}; {install}", line[0])),
+        Err(e) => fail(&concat(&["C++ compiler `", &line[0], "` cannot be run (", &from, "): ", &e.to_string(), "; ", install])),
     };
     match parse_probe(&String::from_utf8_lossy(&output.stdout)) {
         Ok(family) => family,
-        Err(ProbeError::NotCxx20(version)) => fail(&format!(
-            "C++ compiler `{}` ({from}) compiles C++ only up to {version}, and this crate needs C++20; {install}",
-            cxx.program
-        )),
-        Err(_) => fail(&format!(
-            "C++ compiler `{}` ({from}) cannot compile C++20: {}; {install}",
-            cxx.program,
-            first_line(&output)
-        )),
+        Err(ProbeError::NotCxx20(version)) => fail(&concat(&[
+            "C++ compiler `",
+            &cxx.program,
+            "` (",
+            &from,
+            ") compiles C++ only up to ",
+            &version.to_string(),
+            ", and this crate needs C++20; ",
+            install,
+        ])),
+        Err(_) => fail(&concat(&[
+            "C++ compiler `",
+            &cxx.program,
+            "` (",
+            &from,
+            ") cannot compile C++20: ",
+            &first_line(&output),
+            "; ",
+            install,
+        ])),
     }
 }
 
@@ -1016,15 +1046,18 @@ fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Optio
 fn check_machine_code(object: &Path) {
     let bytes = match std::fs::read(object) {
         Ok(bytes) => bytes,
-        Err(e) => fail(&format!("cannot read {}: {e}", object.display())),
+        Err(e) => fail(&concat(&["cannot read ", &object.display().to_string(), ": ", &e.to_string()])),
     };
     if let Some(what) = lto_only_object(&bytes) {
-        fail(&format!(
-            "`{}` holds {what} instead of machine code, and a proc macro linked from it would not load: \
+        fail(&concat(&[
+            "`",
+            &object.display().to_string(),
+            "` holds ",
+            what,
+            " instead of machine code, and a proc macro linked from it would not load: \
              link-time optimisation (`-flto`, `/GL`) is on after the flags this build adds, from the compiler \
              or a wrapper of it; turn it off for this crate",
-            object.display()
-        ));
+        ]));
     }
 }
 
@@ -1162,16 +1195,16 @@ impl Runner {
     fn run(&self, line: &[String]) -> Result<(), String> {
         let output = match self.output(line) {
             Ok(output) => output,
-            Err(e) => return Err(format!("cannot run `{}`: {e}", line[0])),
+            Err(e) => return Err(concat(&["cannot run `", &line[0], "`: ", &e.to_string()])),
         };
         let text = String::from_utf8_lossy(&output.stderr).into_owned() + &String::from_utf8_lossy(&output.stdout);
         if !output.status.success() {
-            return Err(format!("`{}` failed ({}):\n{text}", joined(line, " "), output.status));
+            return Err(concat(&["`", &joined(line, " "), "` failed (", &output.status.to_string(), "):\n", &text]));
         }
         // cl prints the name of each file it compiles; that is not a warning.
         for diagnostic in text.lines() {
             if !diagnostic.trim().is_empty() && !diagnostic.trim().ends_with(".cpp") {
-                println!("cargo:warning={diagnostic}");
+                say(&["warning=", diagnostic]);
             }
         }
         Ok(())
@@ -1183,7 +1216,7 @@ impl Runner {
 pub(crate) fn read_text(root: &Path, name: &str) -> String {
     match std::fs::read_to_string(root.join(name)) {
         Ok(text) => text,
-        Err(e) => fail(&format!("cannot read {name}: {e}")),
+        Err(e) => fail(&concat(&["cannot read ", name, ": ", &e.to_string()])),
     }
 }
 
@@ -1191,7 +1224,7 @@ pub(crate) fn write_if_changed(path: &Path, text: &str) {
     // Rewritten only when changed, so the compiler's inputs keep their times.
     if std::fs::read_to_string(path).ok().as_deref() != Some(text) {
         if let Err(e) = std::fs::write(path, text) {
-            fail(&format!("cannot write {}: {e}", path.display()));
+            fail(&concat(&["cannot write ", &path.display().to_string(), ": ", &e.to_string()]));
         }
     }
 }
