@@ -165,8 +165,8 @@ fn push_all(flags: &mut Vec<String>, items: &[&str]) {
 
 /// `parts` one after the other: what `format!` makes of text, in less of
 /// the build script's compile time (each `format!` and `println!` compiles
-/// the formatting of its arguments on its own, some 2M of rustc's
-/// instructions a call). Numbers, paths and errors are given as their
+/// the formatting of its arguments on its own; the driver's three dozen
+/// cost some 1% of it). Numbers, paths and errors are given as their
 /// `to_string()`.
 pub(crate) fn concat(parts: &[&str]) -> String {
     let mut text = String::new();
