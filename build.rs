@@ -27,7 +27,7 @@ fn write_boundary(root: &Path) {
     let header = cxx::read_text(root, BOUNDARY);
     let constants = match boundary::rust_constants(&header) {
         Ok(constants) => constants,
-        Err(e) => cxx::fail(&format!("{BOUNDARY}:{e}")),
+        Err(e) => cxx::fail(&cxx::concat(&[BOUNDARY, ":", &e])),
     };
     let out_dir = PathBuf::from(std::env::var_os("OUT_DIR").expect("set by cargo"));
     cxx::write_if_changed(&out_dir.join("boundary.rs"), &constants);

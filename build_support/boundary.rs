@@ -11,6 +11,8 @@
 //! optionally followed by a `//` comment. Only lines that start with
 //! `inline constexpr` are read, and each of them must have this form.
 
+use crate::cxx::concat;
+
 /// The header's values as Rust constants, `pub(crate) const NAME: TYPE = VALUE;`
 /// with NAME in upper case, or `LINE: what is wrong` for the first line that
 /// does not parse.
@@ -23,7 +25,7 @@ pub(crate) fn rust_constants(header: &str) -> Result<String, String> {
         let Some(rest) = line.trim_start().strip_prefix("inline constexpr ") else { continue };
         match constant(rest) {
             Ok(constant) => out += &constant,
-            Err(reason) => return Err(format!("{number}: {reason}")),
+            Err(reason) => return Err(concat(&[&number.to_string(), ": ", &reason])),
         }
         out.push('\n');
         count += 1;
@@ -48,21 +50,21 @@ fn constant(rest: &str) -> Result<String, String> {
         let name = name.strip_suffix("[]").ok_or(form)?;
         let text = crate::cxx::enclosed(value, '"', '"').ok_or(form)?;
         if !made_of(text, u8::is_ascii_alphanumeric) {
-            return Err(format!("the text of `{name}` must be ASCII letters and digits"));
+            return Err(concat(&["the text of `", name, "` must be ASCII letters and digits"]));
         }
-        return Ok(format!("pub(crate) const {}: &[u8; {}] = b\"{text}\";", rust_name(name)?, text.len()));
+        return Ok(concat(&["pub(crate) const ", &rust_name(name)?, ": &[u8; ", &text.len().to_string(), "] = b\"", text, "\";"]));
     }
     let (rust_type, min, max) = match cxx_type {
         "std::uint8_t" => ("u8", 0, u8::MAX as i64),
         "std::uint32_t" => ("u32", 0, u32::MAX as i64),
         "std::int32_t" => ("i32", i32::MIN as i64, i32::MAX as i64),
-        _ => return Err(format!("unknown type `{cxx_type}`: std::uint8_t, std::uint32_t, std::int32_t or char")),
+        _ => return Err(concat(&["unknown type `", cxx_type, "`: std::uint8_t, std::uint32_t, std::int32_t or char"])),
     };
-    let Some(number) = integer(value) else { return Err(format!("`{value}` is not a decimal or 0x integer")) };
+    let Some(number) = integer(value) else { return Err(concat(&["`", value, "` is not a decimal or 0x integer"])) };
     if !(min..=max).contains(&number) {
-        return Err(format!("{number} does not fit {cxx_type}"));
+        return Err(concat(&[&number.to_string(), " does not fit ", cxx_type]));
     }
-    Ok(format!("pub(crate) const {}: {rust_type} = {number};", rust_name(name)?))
+    Ok(concat(&["pub(crate) const ", &rust_name(name)?, ": ", rust_type, " = ", &number.to_string(), ";"]))
 }
 
 /// A decimal or `0x` hexadecimal integer, with an optional `-`. The digits
@@ -89,7 +91,7 @@ fn rust_name(name: &str) -> Result<String, String> {
     let valid = matches!(name.as_bytes().first(), Some(b'a'..=b'z'))
         && made_of(name, |b| b.is_ascii_lowercase() || b.is_ascii_digit() || *b == b'_');
     if !valid {
-        return Err(format!("`{name}` is not a lower-case name"));
+        return Err(concat(&["`", name, "` is not a lower-case name"]));
     }
     Ok(name.to_ascii_uppercase())
 }

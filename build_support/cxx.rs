@@ -36,6 +36,11 @@
 
 #[path = "cxx/jobserver.rs"]
 pub(crate) mod jobserver;
+// cl's dialect (cl and clang-cl) makes objects only a Windows host links, and
+// a build script runs on the host it was built for, so only Windows compiles
+// it: each `#[cfg(any(windows, test))]` below marks a part of it. The tests
+// compile it on every host, so every family's command lines are tested
+// anywhere.
 // Visual Studio is looked for on Windows only, so only Windows compiles
 // the search (a build script elsewhere compiles faster); its tests include
 // the file themselves.
@@ -46,7 +51,9 @@ mod msvc;
 use std::ffi::OsString;
 use std::path::{Path, PathBuf};
 use std::process::{Command, Output, Stdio};
-use std::sync::{Condvar, Mutex};
+use std::sync::atomic::{AtomicUsize, Ordering};
+use std::sync::Mutex;
+use std::thread::Thread;
 
 /// The build environment: a lookup of variables, so that tests can pass a table.
 pub(crate) struct Env<'a> {
@@ -70,9 +77,9 @@ impl<'a> Env<'a> {
         let target = self.get("TARGET").unwrap_or_default();
         let kind = if self.get("HOST") == self.get("TARGET") { "HOST" } else { "TARGET" };
         [
-            format!("{base}_{target}"),
-            format!("{base}_{}", underscored(&target)),
-            format!("{kind}_{base}"),
+            concat(&[base, "_", &target]),
+            concat(&[base, "_", &underscored(&target)]),
+            concat(&[kind, "_", base]),
             base.to_string(),
         ]
     }
@@ -156,6 +163,25 @@ fn push_all(flags: &mut Vec<String>, items: &[&str]) {
     }
 }
 
+/// `parts` one after the other: what `format!` makes of text, in less of
+/// the build script's compile time (each `format!` and `println!` compiles
+/// the formatting of its arguments on its own; the driver's three dozen
+/// cost some 1% of it). Numbers, paths and errors are given as their
+/// `to_string()`.
+pub(crate) fn concat(parts: &[&str]) -> String {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
+    }
+    text
+}
+
+/// Tells cargo `cargo:` and `parts` on a line of its own: the build
+/// script's one `println!`.
+fn say(parts: &[&str]) {
+    println!("cargo:{}", concat(parts));
+}
+
 /// `parts` with `separator` between them: what `[String]::join` gives, in
 /// less of the build script's compile time (the standard one is generic
 /// over separators of every length).
@@ -186,6 +212,8 @@ pub(crate) struct Target {
     pub(crate) windows: bool,
     /// The C++ standard library cc links by default on this OS is libc++.
     pub(crate) libcxx: bool,
+    /// The C runtime is linked statically: which one cl is told to use.
+    #[cfg(any(windows, test))]
     pub(crate) crt_static: bool,
 }
 
@@ -198,12 +226,14 @@ impl Target {
             msvc: get("CARGO_CFG_TARGET_ENV") == "msvc",
             windows: os == "windows",
             libcxx: matches!(os.as_str(), "macos" | "ios" | "tvos" | "watchos" | "visionos" | "freebsd" | "openbsd"),
+            #[cfg(any(windows, test))]
             crt_static: has_word(&get("CARGO_CFG_TARGET_FEATURE"), "crt-static"),
         }
     }
 }
 
 /// Whether `word` is one of the comma-separated words of `list`.
+#[cfg(any(windows, test))]
 fn has_word(list: &str, word: &str) -> bool {
     for item in list.split(',') {
         if item == word {
@@ -312,12 +342,14 @@ pub(crate) fn compiler(env: &Env<'_>, target: &Target, exists: &dyn Fn(&str) -> 
 #[cfg_attr(test, derive(Debug, PartialEq, Eq))]
 pub(crate) enum Dialect {
     Gnu,
+    #[cfg(any(windows, test))]
     Msvc,
 }
 
 impl Dialect {
     /// The dialect a compiler speaks, from its name: `cl` and `clang-cl`
     /// speak cl's, anything else gcc's.
+    #[cfg(any(windows, test))]
     pub(crate) fn of(tool: &Tool) -> Dialect {
         let name = stem(&tool.program);
         if name == "cl" || name.ends_with("clang-cl") || name.starts_with("clang-cl-") {
@@ -325,6 +357,12 @@ impl Dialect {
         } else {
             Dialect::Gnu
         }
+    }
+
+    /// Elsewhere every compiler is asked in gcc's dialect.
+    #[cfg(not(any(windows, test)))]
+    pub(crate) fn of(_: &Tool) -> Dialect {
+        Dialect::Gnu
     }
 }
 
@@ -334,13 +372,16 @@ pub(crate) enum Family {
     Gcc,
     Clang,
     AppleClang,
+    #[cfg(any(windows, test))]
     Msvc,
+    #[cfg(any(windows, test))]
     ClangCl,
 }
 
 impl Family {
     pub(crate) fn dialect(self) -> Dialect {
         match self {
+            #[cfg(any(windows, test))]
             Family::Msvc | Family::ClangCl => Dialect::Msvc,
             _ => Dialect::Gnu,
         }
@@ -370,6 +411,7 @@ pub(crate) fn probe_args(dialect: Dialect, probe: &Path) -> Vec<String> {
     let probe = probe.display().to_string();
     match dialect {
         Dialect::Gnu => vec!["-std=c++20".into(), "-E".into(), probe],
+        #[cfg(any(windows, test))]
         Dialect::Msvc => vec!["/nologo".into(), "/std:c++20".into(), "/EP".into(), probe],
     }
 }
@@ -395,7 +437,9 @@ pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
         Some("gcc") => Family::Gcc,
         Some("clang") => Family::Clang,
         Some("apple-clang") => Family::AppleClang,
+        #[cfg(any(windows, test))]
         Some("msvc") => Family::Msvc,
+        #[cfg(any(windows, test))]
         Some("clang-cl") => Family::ClangCl,
         _ => return Err(ProbeError::Unknown),
     };
@@ -466,6 +510,7 @@ pub(crate) fn compile_flags(family: Family, target: &Target, profile: &Profile, 
             }
             flags.push("-I.".into());
         }
+        #[cfg(any(windows, test))]
         Dialect::Msvc => {
             push_all(&mut flags, &["/nologo", "/std:c++20", "/EHsc", "/utf-8", "/W3"]);
             if defaults {
@@ -503,7 +548,7 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
         "s" => "-Os".into(),
         // gcc has no -Oz before gcc 12; -Os is its smallest.
         "z" if matches!(family, Family::Gcc) => "-Os".into(),
-        level => format!("-O{level}"),
+        level => concat(&["-O", level]),
     }];
     if profile.debug {
         flags.push("-g".into());
@@ -512,7 +557,7 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
         // has no such flag and maps the root to `.` instead, which ccache
         // reads (it hits across checkouts) but sccache hashes as written.
         flags.push(match family {
-            Family::Gcc => format!("-fdebug-prefix-map={}=.", root.display()),
+            Family::Gcc => concat(&["-fdebug-prefix-map=", &root.display().to_string(), "=."]),
             _ => "-fdebug-compilation-dir=.".into(),
         });
     }
@@ -544,7 +589,9 @@ pub(crate) fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Tar
 pub(crate) fn lto_off(family: Family, flags: &[String]) -> Option<String> {
     match family {
         Family::Gcc | Family::Clang | Family::AppleClang if last_lto(flags, gnu_lto) => Some("-fno-lto".into()),
+        #[cfg(any(windows, test))]
         Family::ClangCl if last_lto(flags, gnu_lto) || last_lto(flags, cl_lto) => Some("-fno-lto".into()),
+        #[cfg(any(windows, test))]
         Family::Msvc if last_lto(flags, cl_lto) => Some("/GL-".into()),
         _ => None,
     }
@@ -571,6 +618,7 @@ fn gnu_lto(flag: &str) -> Option<bool> {
 }
 
 /// cl's: `/GL` on, `/GL-` off.
+#[cfg(any(windows, test))]
 fn cl_lto(flag: &str) -> Option<bool> {
     match flag {
         "/GL" | "-GL" => Some(true),
@@ -609,11 +657,13 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
                 args.push("-include".into());
                 args.push(source.display().to_string());
             }
-            Dialect::Msvc => args.push(format!("/FI{}", source.display())),
+            #[cfg(any(windows, test))]
+            Dialect::Msvc => args.push(concat(&["/FI", &source.display().to_string()])),
         }
     }
     let (compile, output) = match dialect {
         Dialect::Gnu => ("-c", "-o"),
+        #[cfg(any(windows, test))]
         Dialect::Msvc => ("/c", "/Fo"),
     };
     args.push(compile.into());
@@ -624,7 +674,8 @@ pub(crate) fn compile_args(dialect: Dialect, sources: &[PathBuf], object: &Path)
             args.push(output.into());
             args.push(object.display().to_string());
         }
-        Dialect::Msvc => args.push(format!("{output}{}", object.display())),
+        #[cfg(any(windows, test))]
+        Dialect::Msvc => args.push(concat(&[output, &object.display().to_string()])),
     }
     args
 }
@@ -639,7 +690,9 @@ pub(crate) fn archiver(env: &Env<'_>, family: Family) -> Tool {
         }
     }
     Tool::named(match family {
+        #[cfg(any(windows, test))]
         Family::Msvc => "lib.exe",
+        #[cfg(any(windows, test))]
         Family::ClangCl => "llvm-lib",
         _ => "ar",
     })
@@ -649,7 +702,8 @@ pub(crate) fn archiver(env: &Env<'_>, family: Family) -> Tool {
 pub(crate) fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]) -> Vec<String> {
     let mut args = match dialect {
         Dialect::Gnu => vec!["crs".to_string(), archive.display().to_string()],
-        Dialect::Msvc => vec!["/nologo".to_string(), format!("/OUT:{}", archive.display())],
+        #[cfg(any(windows, test))]
+        Dialect::Msvc => vec!["/nologo".to_string(), concat(&["/OUT:", &archive.display().to_string()])],
     };
     for object in objects {
         args.push(object.display().to_string());
@@ -660,15 +714,17 @@ pub(crate) fn archive_args(dialect: Dialect, archive: &Path, objects: &[PathBuf]
 /// The file names of an object and of the archive named `name`.
 pub(crate) fn object_file(dialect: Dialect, unit: &str) -> String {
     match dialect {
-        Dialect::Gnu => format!("{unit}.o"),
-        Dialect::Msvc => format!("{unit}.obj"),
+        Dialect::Gnu => concat(&[unit, ".o"]),
+        #[cfg(any(windows, test))]
+        Dialect::Msvc => concat(&[unit, ".obj"]),
     }
 }
 
 pub(crate) fn archive_file(dialect: Dialect, name: &str) -> String {
     match dialect {
-        Dialect::Gnu => format!("lib{name}.a"),
-        Dialect::Msvc => format!("{name}.lib"),
+        Dialect::Gnu => concat(&["lib", name, ".a"]),
+        #[cfg(any(windows, test))]
+        Dialect::Msvc => concat(&[name, ".lib"]),
     }
 }
 
@@ -733,7 +789,7 @@ impl Library {
             let text = read_text(&root, list);
             let pieces = match read_units(&text, &sources_in) {
                 Ok(pieces) => pieces,
-                Err(e) => fail(&format!("{list}: {e}")),
+                Err(e) => fail(&concat(&[list, ": ", &e])),
             };
             units.append(&mut group_units(pieces, jobs));
             watched.push(PathBuf::from(list));
@@ -761,7 +817,7 @@ pub(crate) fn group_units(pieces: Vec<Unit>, jobs: usize) -> Vec<Unit> {
             units.push(piece);
         } else if let Some(unit) = units.last_mut() {
             unit.sources.append(&mut piece.sources);
-            unit.name = format!("{first}-{}", piece.name);
+            unit.name = concat(&[&first, "-", &piece.name]);
         }
         count += 1;
     }
@@ -787,7 +843,7 @@ pub(crate) fn read_units(
             units.push(Unit { name: name.to_string(), sources: Vec::new() });
             continue;
         }
-        let Some(unit) = units.last_mut() else { return Err(format!("`{line}` comes before any [unit]")) };
+        let Some(unit) = units.last_mut() else { return Err(concat(&["`", line, "` comes before any [unit]"])) };
         if line.ends_with('/') {
             unit.sources.append(&mut sources_in(line)?);
         } else {
@@ -801,7 +857,7 @@ pub(crate) fn read_units(
     for unit in &units {
         for source in &unit.sources {
             if seen.contains(&source) {
-                return Err(format!("{} is in two units", source.display()));
+                return Err(concat(&[&source.display().to_string(), " is in two units"]));
             }
             seen.push(source);
         }
@@ -812,7 +868,7 @@ pub(crate) fn read_units(
 /// The last unit read so far, if any, names a source.
 fn last_has_sources(units: &[Unit]) -> Result<(), String> {
     match units.last() {
-        Some(unit) if unit.sources.is_empty() => Err(format!("[{}] names no source", unit.name)),
+        Some(unit) if unit.sources.is_empty() => Err(concat(&["[", &unit.name, "] names no source"])),
         _ => Ok(()),
     }
 }
@@ -820,7 +876,7 @@ fn last_has_sources(units: &[Unit]) -> Result<(), String> {
 /// Every `.cpp` file directly in `folder` (relative to `root`), relative to
 /// `root`, in the order of their names: a unit names each folder it takes.
 pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, String> {
-    let cannot = |e: std::io::Error| format!("cannot list {folder}: {e}");
+    let cannot = |e: std::io::Error| concat(&["cannot list ", folder, ": ", &e.to_string()]);
     let entries = match std::fs::read_dir(root.join(folder)) {
         Ok(entries) => entries,
         Err(e) => return Err(cannot(e)),
@@ -835,7 +891,7 @@ pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, Stri
         if name.ends_with(".cpp") && root.join(folder).join(&name).is_file() {
             // Kept in order as found: a dozen names, where a sort would
             // compile a sorting algorithm into the build script.
-            let path = PathBuf::from(format!("{folder}{name}"));
+            let path = PathBuf::from(concat(&[folder, &name]));
             let mut at = found.len();
             while at > 0 && found[at - 1] >= path {
                 at -= 1;
@@ -905,16 +961,16 @@ pub(crate) fn build(library: &Library) {
         fail(&failure);
     }
 
-    println!("cargo:rustc-link-search=native={}", out_dir.display());
-    println!("cargo:rustc-link-lib=static={}", library.name);
+    say(&["rustc-link-search=native=", &out_dir.display().to_string()]);
+    say(&["rustc-link-lib=static=", &library.name]);
     if let Some(lib) = stdlib(&env, &target) {
-        println!("cargo:rustc-link-lib=dylib={lib}");
+        say(&["rustc-link-lib=dylib=", &lib]);
     }
     for input in &library.inputs {
-        println!("cargo:rerun-if-changed={}", library.root.join(input).display());
+        say(&["rerun-if-changed=", &library.root.join(input).display().to_string()]);
     }
     for name in tracked_vars(&env) {
-        println!("cargo:rerun-if-env-changed={name}");
+        say(&["rerun-if-env-changed=", &name]);
     }
 }
 
@@ -945,31 +1001,42 @@ fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Optio
     let probe = out_dir.join("zendal_probe.cpp");
     write_if_changed(&probe, PROBE_SOURCE);
     let line = cxx.command_line(&probe_args(Dialect::of(cxx), &probe));
-    let from = format!("from {var}=\"{}\"", joined(&cxx.command_line(&[]), " "));
+    let from = concat(&["from ", var, "=\"", &joined(&cxx.command_line(&[]), " "), "\""]);
     let install = "install a C++20 compiler (on Debian or Ubuntu `apt install g++`, on macOS `xcode-select --install`, \
                    on Windows Visual Studio's C++ build tools) or set CXX to one";
     let output = match runner.output(&line) {
         Ok(output) => output,
         Err(e) if e.kind() == std::io::ErrorKind::NotFound => {
             let msvc = match no_msvc {
-                Some(why) => format!(", nor found in Visual Studio: {why}"),
+                Some(why) => concat(&[", nor found in Visual Studio: ", why]),
                 None => String::new(),
             };
-            fail(&format!("C++ compiler `{}` not found ({from}){msvc}; {install}", line[0]))
+            fail(&concat(&["C++ compiler `", &line[0], "` not found (", &from, ")", &msvc, "; ", install]))
         }
-        Err(e) => fail(&format!("C++ compiler `{}` cannot be run ({from}): {e}; {install}", line[0])),
+        Err(e) => fail(&concat(&["C++ compiler `", &line[0], "` cannot be run (", &from, "): ", &e.to_string(), "; ", install])),
     };
     match parse_probe(&String::from_utf8_lossy(&output.stdout)) {
         Ok(family) => family,
-        Err(ProbeError::NotCxx20(version)) => fail(&format!(
-            "C++ compiler `{}` ({from}) compiles C++ only up to {version}, and this crate needs C++20; {install}",
-            cxx.program
-        )),
-        Err(_) => fail(&format!(
-            "C++ compiler `{}` ({from}) cannot compile C++20: {}; {install}",
-            cxx.program,
-            first_line(&output)
-        )),
+        Err(ProbeError::NotCxx20(version)) => fail(&concat(&[
+            "C++ compiler `",
+            &cxx.program,
+            "` (",
+            &from,
+            ") compiles C++ only up to ",
+            &version.to_string(),
+            ", and this crate needs C++20; ",
+            install,
+        ])),
+        Err(_) => fail(&concat(&[
+            "C++ compiler `",
+            &cxx.program,
+            "` (",
+            &from,
+            ") cannot compile C++20: ",
+            &first_line(&output),
+            "; ",
+            install,
+        ])),
     }
 }
 
@@ -979,15 +1046,18 @@ fn detect(runner: &Runner, cxx: &Tool, var: &str, out_dir: &Path, no_msvc: Optio
 fn check_machine_code(object: &Path) {
     let bytes = match std::fs::read(object) {
         Ok(bytes) => bytes,
-        Err(e) => fail(&format!("cannot read {}: {e}", object.display())),
+        Err(e) => fail(&concat(&["cannot read ", &object.display().to_string(), ": ", &e.to_string()])),
     };
     if let Some(what) = lto_only_object(&bytes) {
-        fail(&format!(
-            "`{}` holds {what} instead of machine code, and a proc macro linked from it would not load: \
+        fail(&concat(&[
+            "`",
+            &object.display().to_string(),
+            "` holds ",
+            what,
+            " instead of machine code, and a proc macro linked from it would not load: \
              link-time optimisation (`-flto`, `/GL`) is on after the flags this build adds, from the compiler \
              or a wrapper of it; turn it off for this crate",
-            object.display()
-        ));
+        ]));
     }
 }
 
@@ -1005,43 +1075,49 @@ fn first_line(output: &Output) -> String {
 /// names one that opens, else `NUM_JOBS` of this process's own. Either is a
 /// pool of tokens, one taken for each running compiler, this build script
 /// holding one as a running job.
-enum Slots {
+///
+/// Only the thread that made the slots takes tokens: the compilers' threads
+/// give them back. Its own slots are therefore a count that only it lowers,
+/// and it parks while the count is zero, woken by each token given back (a
+/// wake that comes before it parks is kept, so none is missed). An atomic
+/// and a park compile to less of the build script than a mutex and a
+/// condition variable.
+pub(crate) enum Slots {
     Jobserver(jobserver::Client),
-    Own { free: Mutex<usize>, freed: Condvar },
+    Own { free: AtomicUsize, taker: Thread },
 }
 
 impl Slots {
-    fn from_env(env: &Env<'_>) -> Slots {
+    pub(crate) fn from_env(env: &Env<'_>) -> Slots {
         let makeflags = env.get("CARGO_MAKEFLAGS").unwrap_or_default();
         if let Some(auth) = jobserver::parse_auth(&makeflags, cfg!(windows)) {
             if let Some(client) = jobserver::Client::open(&auth) {
                 return Slots::Jobserver(client);
             }
         }
-        Slots::Own { free: Mutex::new(jobs(env) - 1), freed: Condvar::new() }
+        Slots::Own { free: AtomicUsize::new(jobs(env) - 1), taker: std::thread::current() }
     }
 
     /// Waits for a token and returns it.
-    fn acquire(&self) -> std::io::Result<u8> {
+    pub(crate) fn acquire(&self) -> std::io::Result<u8> {
         match self {
             Slots::Jobserver(client) => client.acquire(),
-            Slots::Own { free, freed } => {
-                let mut free = free.lock().unwrap();
-                while *free == 0 {
-                    free = freed.wait(free).unwrap();
+            Slots::Own { free, .. } => {
+                while free.load(Ordering::SeqCst) == 0 {
+                    std::thread::park();
                 }
-                *free -= 1;
+                free.fetch_sub(1, Ordering::SeqCst);
                 Ok(b'+')
             }
         }
     }
 
-    fn release(&self, token: u8) -> std::io::Result<()> {
+    pub(crate) fn release(&self, token: u8) -> std::io::Result<()> {
         match self {
             Slots::Jobserver(client) => client.release(token),
-            Slots::Own { free, freed } => {
-                *free.lock().unwrap() += 1;
-                freed.notify_one();
+            Slots::Own { free, taker } => {
+                free.fetch_add(1, Ordering::SeqCst);
+                taker.unpark();
                 Ok(())
             }
         }
@@ -1119,16 +1195,16 @@ impl Runner {
     fn run(&self, line: &[String]) -> Result<(), String> {
         let output = match self.output(line) {
             Ok(output) => output,
-            Err(e) => return Err(format!("cannot run `{}`: {e}", line[0])),
+            Err(e) => return Err(concat(&["cannot run `", &line[0], "`: ", &e.to_string()])),
         };
         let text = String::from_utf8_lossy(&output.stderr).into_owned() + &String::from_utf8_lossy(&output.stdout);
         if !output.status.success() {
-            return Err(format!("`{}` failed ({}):\n{text}", joined(line, " "), output.status));
+            return Err(concat(&["`", &joined(line, " "), "` failed (", &output.status.to_string(), "):\n", &text]));
         }
         // cl prints the name of each file it compiles; that is not a warning.
         for diagnostic in text.lines() {
             if !diagnostic.trim().is_empty() && !diagnostic.trim().ends_with(".cpp") {
-                println!("cargo:warning={diagnostic}");
+                say(&["warning=", diagnostic]);
             }
         }
         Ok(())
@@ -1140,7 +1216,7 @@ impl Runner {
 pub(crate) fn read_text(root: &Path, name: &str) -> String {
     match std::fs::read_to_string(root.join(name)) {
         Ok(text) => text,
-        Err(e) => fail(&format!("cannot read {name}: {e}")),
+        Err(e) => fail(&concat(&["cannot read ", name, ": ", &e.to_string()])),
     }
 }
 
@@ -1148,7 +1224,7 @@ pub(crate) fn write_if_changed(path: &Path, text: &str) {
     // Rewritten only when changed, so the compiler's inputs keep their times.
     if std::fs::read_to_string(path).ok().as_deref() != Some(text) {
         if let Err(e) = std::fs::write(path, text) {
-            fail(&format!("cannot write {}: {e}", path.display()));
+            fail(&concat(&["cannot write ", &path.display().to_string(), ": ", &e.to_string()]));
         }
     }
 }

@@ -112,8 +112,8 @@ mod imp {
                 // blocking mode) alone, and refuses an fd that is not open or
                 // is not a pipe, as when make ran cargo without `+`.
                 Auth::Fds(read, write) => Some(Pool {
-                    read: open_fifo(&format!("/dev/fd/{read}"), true, false)?,
-                    write: open_fifo(&format!("/dev/fd/{write}"), false, true)?,
+                    read: open_fifo(&(String::from("/dev/fd/") + &read.to_string()), true, false)?,
+                    write: open_fifo(&(String::from("/dev/fd/") + &write.to_string()), false, true)?,
                 }),
                 // Read and write, so that opening never waits for the other
                 // end.

@@ -1,4 +1,6 @@
 use crate::cxx::jobserver::{parse_auth, parse_u64, Auth, Client};
+use crate::cxx::{Env, Slots};
+use std::time::Duration;
 
 #[test]
 fn the_pool_is_read_from_makeflags() {
@@ -87,4 +89,28 @@ fn tokens_are_taken_and_given_back_through_a_fifo_or_inherited_fds() {
         assert!(Client::open(&auth).is_none(), "{auth:?}");
     }
     let _ = std::fs::remove_dir_all(path.parent().unwrap());
+}
+
+/// Without a jobserver the driver's own slots are a count that the thread
+/// starting compilers waits on: a token given back from another thread
+/// wakes it, whether it comes before that thread waits (0 ms) or after
+/// (100 ms). The givers are not scoped threads, whose ending would wake the
+/// waiter anyway; a lost wake-up hangs the waiter, seen here as a timeout.
+#[test]
+fn own_slots_wake_the_thread_waiting_for_a_token() {
+    let (done, finished) = std::sync::mpsc::channel();
+    let _ = std::thread::spawn(move || {
+        // One job, held by the build script itself: no slot is free.
+        let vars = |name: &str| if name == "NUM_JOBS" { Some("1".to_string()) } else { None };
+        let slots: &'static Slots = Box::leak(Box::new(Slots::from_env(&Env::new(&vars))));
+        for delay in [0, 100, 0, 100] {
+            let _ = std::thread::spawn(move || {
+                std::thread::sleep(Duration::from_millis(delay));
+                slots.release(b'+').expect("given back");
+            });
+            assert_eq!(slots.acquire().expect("a token"), b'+');
+        }
+        done.send(()).expect("the test waits");
+    });
+    finished.recv_timeout(Duration::from_secs(20)).expect("every token given back woke the waiting thread");
 }
