@@ -3,12 +3,11 @@
 #include <locale.h>  // the C headers: newlocale and strtod_l are not in namespace std
 #include <stdlib.h>
 
-#include <charconv>
+#include <charconv>  // with std::errc, which its results hold
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <string>
-#include <system_error>
 
 #if defined(__APPLE__)
 #include <xlocale.h>  // strtod_l
