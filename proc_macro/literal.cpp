@@ -1,7 +1,7 @@
 // Literal constructors: integers in decimal, strings and byte strings escaped
 // so that the compiler reads back exactly their contents.
-#include <charconv>
 #include <cstdio>
+#include <string>
 
 #include "proc_macro/token_stream.hpp"
 
@@ -9,12 +9,10 @@ namespace proc_macro {
 
 namespace {
 
+// std::to_string writes an integer's plain decimal digits under every locale.
 template <class Int>
 Literal integer(Int value, auto make) {
-  char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;  // 24 characters hold every 64-bit value
-  return make(std::string(digits, end));
+  return make(std::to_string(value));
 }
 
 void append_hex_escape(std::string& out, unsigned byte) {

@@ -1,6 +1,5 @@
 #include "proc_macro/wire.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +28,10 @@ static_assert(static_cast<std::uint8_t>(Literal::Kind::Other) == boundary::liter
 // Whether a byte is one of a field's values. The decoder checks each field
 // against its values, never against a range, so that any numbering works.
 bool one_of(std::uint8_t byte, std::initializer_list<std::uint8_t> values) {
-  return std::find(values.begin(), values.end(), byte) != values.end();
+  for (std::uint8_t value : values) {
+    if (byte == value) return true;
+  }
+  return false;
 }
 bool is_delimiter(std::uint8_t byte) {
   using namespace boundary;
@@ -129,7 +131,7 @@ Encoder::~Encoder() { std::free(bytes_.data); }
 // size; realloc moves a large one by remapping its pages, not copying them.
 void Encoder::reserve(std::size_t more) {
   if (capacity_ - bytes_.size >= more) return;
-  std::size_t capacity = std::max<std::size_t>(capacity_, 32);
+  std::size_t capacity = capacity_ < 32 ? 32 : capacity_;
   while (capacity - bytes_.size < more) {
     if (capacity > PTRDIFF_MAX / 2) throw std::bad_alloc();
     capacity *= 2;

@@ -1,6 +1,5 @@
 #include "src/lib.hpp"
 
-#include <algorithm>
 
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
@@ -71,8 +70,10 @@ TokenStream MacroEntry::expand(TokenStream input) const {
 }
 
 const MacroEntry* find_macro(std::string_view name) noexcept {
-  auto found = std::find_if(macros.begin(), macros.end(), [name](const MacroEntry& e) { return e.name == name; });
-  return found == macros.end() ? nullptr : &*found;
+  for (const MacroEntry& entry : macros) {
+    if (entry.name == name) return &entry;
+  }
+  return nullptr;
 }
 
 }  // namespace zendal_macros

@@ -1,6 +1,5 @@
 #include "src/format_description/ast.hpp"
 
-#include <algorithm>
 #include <string_view>
 
 #include "src/foundation/internal_error.hpp"
@@ -13,8 +12,11 @@ using lexer::BracketKind;
 using lexer::Token;
 
 bool equals(Bytes bytes, std::string_view word) noexcept {
-  return std::equal(bytes.begin(), bytes.end(), word.begin(), word.end(),
-                    [](std::uint8_t b, char c) { return b == static_cast<std::uint8_t>(c); });
+  if (bytes.size() != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (bytes[i] != static_cast<std::uint8_t>(word[i])) return false;
+  }
+  return true;
 }
 
 // Every bracket level the parser enters is counted; past the limit the
@@ -126,9 +128,9 @@ StageResult<Item> Parser::parse_modifiers(Location opening_bracket, Spanned<Byte
     const std::optional<Spanned<Bytes>> run = lexed_.next_if_not_whitespace();
     if (!run) break;  // the whitespace was trailing
     const Bytes text = run->value;
-    const auto colon = std::find(text.begin(), text.end(), std::uint8_t{':'});
-    if (colon == text.end()) return run->span.error("modifier must be of the form `key:value`");
-    const auto key_length = static_cast<std::uint32_t>(colon - text.begin());
+    std::uint32_t key_length = 0;
+    while (key_length < text.size() && text[key_length] != ':') ++key_length;
+    if (key_length == text.size()) return run->span.error("modifier must be of the form `key:value`");
     if (key_length == 0) return run->span.error("expected modifier key");
     if (key_length + 1 == text.size()) return run->span.error("expected modifier value");
     modifiers.push_back(Modifier{spanned(text.first(key_length), run->span.shrink_to_before(key_length)),

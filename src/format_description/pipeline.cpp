@@ -1,6 +1,6 @@
 #include "src/format_description/pipeline.hpp"
 
-#include <limits>
+#include <cstdint>
 
 #include "src/format_description/ast.hpp"
 #include "src/format_description/resolve.hpp"
@@ -11,7 +11,7 @@ namespace zendal_macros::format_description {
 std::optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
                                ItemSink& sink) {
   // Locations are 32-bit byte indexes.
-  if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
+  if (bytes.size() > UINT32_MAX) {
     return Failure{StageError{"format description too long", literal_span}, 0};
   }
   Resolver items = resolve(ast::parse(version, lexer::lex(version, bytes, literal_span)));

@@ -1,10 +1,9 @@
 #include "src/foundation/consume.hpp"
 
-#include <algorithm>
 #include <concepts>
-#include <limits>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "src/foundation/decimal_float.hpp"
 #include "src/foundation/string_literal.hpp"
@@ -29,12 +28,15 @@ MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> iden
   const TokenTree* tree = cursor.peek();
   if (tree == nullptr) return Error(UnexpectedEndOfInput{});
   const proc_macro::Ident* ident = tree->as_ident();
-  if (ident == nullptr || std::find(idents.begin(), idents.end(), ident->to_string()) == idents.end()) {
-    return Error(UnexpectedToken{*tree});
+  if (ident != nullptr) {
+    for (std::string_view wanted : idents) {
+      if (ident->to_string() != wanted) continue;
+      const Span span = ident->span();
+      cursor.next();
+      return span;
+    }
   }
-  const Span span = ident->span();
-  cursor.next();
-  return span;
+  return Error(UnexpectedToken{*tree});
 }
 
 namespace {
@@ -64,11 +66,13 @@ std::optional<T> parse_integer(std::string_view text) {
   std::int64_t magnitude = 0;
   for (char digit : text) {
     if (digit < '0' || digit > '9') return std::nullopt;
-    magnitude = std::min<std::int64_t>(magnitude * 10 + (digit - '0'), cap);
+    magnitude = magnitude * 10 + (digit - '0');
+    if (magnitude > cap) magnitude = cap;
   }
-  const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<T>::min()} : std::numeric_limits<T>::max();
-  if (magnitude > limit) return std::nullopt;
-  return static_cast<T>(negative ? -magnitude : magnitude);
+  // T is narrower than 64 bits: the value fits it iff it survives the round trip.
+  const std::int64_t value = negative ? -magnitude : magnitude;
+  if (static_cast<std::int64_t>(static_cast<T>(value)) != value) return std::nullopt;
+  return static_cast<T>(value);
 }
 
 template <class T>
@@ -93,7 +97,9 @@ MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Curso
   const std::string& text = literal->to_string();
   std::string digits;
   digits.reserve(text.size());
-  std::copy_if(text.begin(), text.end(), std::back_inserter(digits), [](char c) { return c != '_'; });
+  for (char c : text) {
+    if (c != '_') digits.push_back(c);
+  }
 
   std::optional<T> value = parse_number<T>(digits);
   if (!value) return Error(InvalidComponent{component, text, span, span});

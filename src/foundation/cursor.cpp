@@ -1,6 +1,5 @@
 #include "src/foundation/cursor.hpp"
 
-#include <algorithm>
 #include <optional>
 
 #include "proc_macro/tree_walk.hpp"
@@ -17,9 +16,16 @@ bool is_invisible_group(const TokenTree& tree) {
   return group != nullptr && group->delimiter() == Delimiter::None;
 }
 
+bool has_invisible_group(const std::vector<TokenTree>& trees) {
+  for (const TokenTree& tree : trees) {
+    if (is_invisible_group(tree)) return true;
+  }
+  return false;
+}
+
 // `trees` with every invisible group replaced by its trees, at any depth.
 std::vector<TokenTree> splice_invisible_groups(std::vector<TokenTree> trees) {
-  if (std::none_of(trees.begin(), trees.end(), is_invisible_group)) return trees;
+  if (!has_invisible_group(trees)) return trees;
   std::vector<TokenTree> spliced;
   spliced.reserve(trees.size());
   proc_macro::TreeWalk walk(trees);

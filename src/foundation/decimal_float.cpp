@@ -3,13 +3,11 @@
 #include <locale.h>  // the C headers: newlocale and strtod_l are not in namespace std
 #include <stdlib.h>
 
-#include <algorithm>
-#include <charconv>
+#include <charconv>  // with std::errc, which its results hold
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <string>
-#include <system_error>
 
 #if defined(__APPLE__)
 #include <xlocale.h>  // strtod_l
@@ -84,11 +82,15 @@ bool overflows(std::string_view text) {
     std::string_view digits = text.substr(exponent_at + 1);
     const bool negative = !digits.empty() && digits.front() == '-';
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
-    for (char d : digits) exponent = std::min<std::int64_t>(exponent * 10 + (d - '0'), 1'000'000'000);
+    for (char d : digits) {
+      exponent = exponent * 10 + (d - '0');
+      if (exponent > 1'000'000'000) exponent = 1'000'000'000;
+    }
     if (negative) exponent = -exponent;
   }
   // The decimal exponent of the leading significant digit.
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  std::size_t point = mantissa.find('.');
+  if (point == std::string_view::npos) point = mantissa.size();
   const std::size_t first_significant = mantissa.find_first_of("123456789");
   if (first_significant == std::string_view::npos) return false;  // zero never overflows
   const auto leading = first_significant < point ? static_cast<std::int64_t>(point - first_significant - 1)
@@ -120,6 +122,47 @@ double nearest_with_from_chars(std::string_view text) {
   return value;
 }
 #endif
+
+std::string shortest_text(double value) {
+  char scientific[32];  // `-d.ddddddddddddddddde-308` at most
+  const auto [end, ec] = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
+  if (ec != std::errc()) unreachable("a double did not fit its buffer");
+  std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
+  // Only a finite value has an exponent; the others are `inf`, `-inf`, `nan`.
+  if (text.find('e') == std::string_view::npos) return std::string(text);
+
+  std::string out;
+  if (text.front() == '-') {
+    out.push_back('-');
+    text.remove_prefix(1);
+  }
+  const std::size_t e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, e)) {
+    if (c != '.') digits.push_back(c);
+  }
+  std::string_view exponent_text = text.substr(e + 1);
+  if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+
+  // The digits are d.ddd × 10^exponent: the point goes after `point` of them.
+  const int point = exponent + 1;
+  const auto digit_count = static_cast<int>(digits.size());
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else if (point >= digit_count) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - digit_count), '0');
+  } else {
+    out.append(digits, 0, static_cast<std::size_t>(point));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(point));
+  }
+  return out;
+}
 
 double nearest(std::string_view text) {
 #if ZENDAL_FLOAT_FROM_CHARS

@@ -1,9 +1,11 @@
 // Decimal floats as the seconds of a time literal are written: their shape,
 // and the double nearest to them, read the same under every locale and on
 // every thread (the library runs inside the compiler, whose host may have set
-// a locale, and another thread may switch it at any moment).
+// a locale, and another thread may switch it at any moment); and back, the
+// shortest decimal text of a double, for messages.
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <version>
 
@@ -37,5 +39,11 @@ double nearest_with_c_library(std::string_view text);
 // The same value read by std::from_chars.
 double nearest_with_from_chars(std::string_view text);
 #endif
+
+// The shortest decimal that reads back as `value`, in positional notation:
+// its shortest digits, then zeros (`45053761388739350000`, not the binary
+// value's exact `45053761388739346432`), without a `.` for a whole number:
+// `60`, `60.5`, `inf`.
+std::string shortest_text(double value);
 
 }  // namespace zendal_macros::decimal_float

@@ -9,6 +9,22 @@
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
 
+// The calendar's own checks, evaluated here, in the one file that reads
+// dates, rather than in every file that includes the calendar.
+namespace zendal_macros::calendar {
+
+// 71 of every 400 years have 53 weeks.
+static_assert([] {
+  int long_years = 0;
+  for (std::int32_t year = 0; year < 400; ++year) long_years += weeks_in_year(year) == 53;
+  return long_years == 71;
+}());
+static_assert(weekday_of_ordinal(2024, 1) == 0);  // a Monday
+static_assert(ymd_to_yo(2024, 12, 31) == std::pair(2024, std::uint16_t{366}));
+static_assert(ywd_to_yo(2020, 53, 5) == std::pair(2021, std::uint16_t{1}));
+
+}  // namespace zendal_macros::calendar
+
 namespace zendal_macros::date {
 
 namespace {

@@ -1,7 +1,8 @@
 // The decimal float reader: its shape check, and both of its readers (the
 // standard library's from_chars and the C library's strtod) giving the same
 // nearest double in the "C" locale, under locales whose decimal point is not
-// '.', and while another thread switches the process's locale.
+// '.', and while another thread switches the process's locale; and the
+// shortest text of a double, which reads back as the same double.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -185,6 +186,38 @@ TEST(DecimalFloat, ReadersAgreeWithFromChars) {
   GTEST_SKIP() << "std::from_chars reads no double with this standard library; tools/libcxx_check.sh compares";
 }
 #endif
+
+// Each placement of the point: before the digits, among them, after them with
+// zeros; a sign in front of each; and the values without an exponent.
+TEST(DecimalFloat, ShortestTextIsPositionalAndReadsBack) {
+  struct Case {
+    double value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {60.0, "60"},
+      {60.5, "60.5"},
+      {-1234.5, "-1234.5"},
+      {0.000125, "0.000125"},
+      {-0.5, "-0.5"},
+      {1e22, "10000000000000000000000"},
+      {45053761388739346432.0, "45053761388739350000"},
+      {std::numeric_limits<double>::denorm_min(), "0." + std::string(323, '0') + "5"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(df::shortest_text(c.value), c.text) << c.text;
+    const bool negative = c.text.front() == '-';
+    if (c.text.find_first_of("0123456789") == std::string::npos) continue;
+    const double magnitude = df::nearest(std::string_view(c.text).substr(negative ? 1 : 0));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(negative ? -magnitude : magnitude), std::bit_cast<std::uint64_t>(c.value))
+        << c.text;
+  }
+  EXPECT_EQ(df::shortest_text(std::numeric_limits<double>::quiet_NaN()), "nan");
+}
 
 }  // namespace
 }  // namespace zendal_macros
