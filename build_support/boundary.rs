@@ -97,8 +97,13 @@ fn rust_name(name: &str) -> Result<String, String> {
 }
 
 /// `text` is not empty and each of its bytes is `allowed`: one function for
-/// every such test, where each closure given to `all` would be compiled
-/// into the build script on its own.
+/// every such test, and a loop, where `bytes().all()` would compile an
+/// iterator adaptor of its own into the build script.
 fn made_of(text: &str, allowed: fn(&u8) -> bool) -> bool {
-    !text.is_empty() && text.bytes().all(|b| allowed(&b))
+    for byte in text.as_bytes() {
+        if !allowed(byte) {
+            return false;
+        }
+    }
+    !text.is_empty()
 }

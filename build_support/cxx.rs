@@ -99,9 +99,12 @@ impl<'a> Env<'a> {
     /// Every one of `names(base)` that is set, split on whitespace and
     /// appended, the most specific last (as the cc crate reads flags).
     pub(crate) fn flags(&self, base: &str) -> Vec<String> {
+        let names = self.names(base);
         let mut flags = Vec::new();
-        for name in self.names(base).iter().rev() {
-            if let Some(value) = self.get(name) {
+        let mut at = names.len();
+        while at > 0 {
+            at -= 1;
+            if let Some(value) = self.get(&names[at]) {
                 flags.append(&mut words(&value));
             }
         }
@@ -285,7 +288,10 @@ impl Tool {
             line.push(wrapper.clone());
         }
         line.push(self.program.clone());
-        for arg in self.args.iter().chain(args) {
+        for arg in &self.args {
+            line.push(arg.clone());
+        }
+        for arg in args {
             line.push(arg.clone());
         }
         line
@@ -600,8 +606,10 @@ pub(crate) fn lto_off(family: Family, flags: &[String]) -> Option<String> {
 /// Whether the last of `flags` that `lto` reads turns link-time
 /// optimisation on (none: off).
 fn last_lto(flags: &[String], lto: fn(&str) -> Option<bool>) -> bool {
-    for flag in flags.iter().rev() {
-        if let Some(on) = lto(flag) {
+    let mut at = flags.len();
+    while at > 0 {
+        at -= 1;
+        if let Some(on) = lto(&flags[at]) {
             return on;
         }
     }
