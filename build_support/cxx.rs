@@ -860,12 +860,16 @@ pub(crate) fn read_units(
     }
     last_has_sources(&units)?;
     // A few dozen sources: comparing each with those before it compiles to
-    // less of the build script than a set would.
+    // less of the build script than a set would. Paths are compared with
+    // `cmp`, which is equal exactly when `==` is (component by component),
+    // where `==` would compile a reversed-iterator comparison of its own.
     let mut seen: Vec<&PathBuf> = Vec::new();
     for unit in &units {
         for source in &unit.sources {
-            if seen.contains(&source) {
-                return Err(concat(&[&source.display().to_string(), " is in two units"]));
+            for earlier in &seen {
+                if matches!(source.cmp(earlier), std::cmp::Ordering::Equal) {
+                    return Err(concat(&[&source.display().to_string(), " is in two units"]));
+                }
             }
             seen.push(source);
         }
