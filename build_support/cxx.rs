@@ -153,8 +153,10 @@ pub(crate) fn find(haystack: &[u8], needle: &[u8]) -> Option<usize> {
 
 fn words(text: &str) -> Vec<String> {
     let mut words = Vec::new();
-    for word in text.split_whitespace() {
+    let mut rest = text;
+    while let Some((word, after)) = jobserver::next_word(rest) {
         words.push(word.to_string());
+        rest = after;
     }
     words
 }
@@ -438,18 +440,18 @@ pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
     for line in output.lines() {
         answer = answer.or(line.trim().strip_prefix("zendal-probe "));
     }
-    let mut parts = answer.ok_or(ProbeError::NoAnswer)?.split_whitespace();
-    let family = match parts.next() {
-        Some("gcc") => Family::Gcc,
-        Some("clang") => Family::Clang,
-        Some("apple-clang") => Family::AppleClang,
+    let (family, rest) = jobserver::next_word(answer.ok_or(ProbeError::NoAnswer)?).unwrap_or_default();
+    let family = match family {
+        "gcc" => Family::Gcc,
+        "clang" => Family::Clang,
+        "apple-clang" => Family::AppleClang,
         #[cfg(any(windows, test))]
-        Some("msvc") => Family::Msvc,
+        "msvc" => Family::Msvc,
         #[cfg(any(windows, test))]
-        Some("clang-cl") => Family::ClangCl,
+        "clang-cl" => Family::ClangCl,
         _ => return Err(ProbeError::Unknown),
     };
-    let version = jobserver::parse_u64(parts.next().unwrap_or("").trim_end_matches('L'), 10).ok_or(ProbeError::NoAnswer)?;
+    let version = jobserver::parse_u64(jobserver::next_word(rest).unwrap_or_default().0.trim_end_matches('L'), 10).ok_or(ProbeError::NoAnswer)?;
     // gcc 10 gives 201709 with -std=c++20; anything past C++17 is C++20 mode.
     if version <= 201703 {
         return Err(ProbeError::NotCxx20(version));
