@@ -168,6 +168,15 @@ fn push_all(flags: &mut Vec<String>, items: &[&str]) {
     }
 }
 
+/// Appends a copy of each of `items` to `list`: what cloning or extending
+/// a `Vec<String>` does, as one loop (the standard clone of a vector
+/// compiles an enumerating iterator into the build script).
+fn push_clones(list: &mut Vec<String>, items: &[String]) {
+    for item in items {
+        list.push(item.clone());
+    }
+}
+
 /// `parts` one after the other: what `format!` makes of text, in less of
 /// the build script's compile time (each `format!` and `println!` compiles
 /// the formatting of its arguments on its own; the driver's three dozen
@@ -290,12 +299,8 @@ impl Tool {
             line.push(wrapper.clone());
         }
         line.push(self.program.clone());
-        for arg in &self.args {
-            line.push(arg.clone());
-        }
-        for arg in args {
-            line.push(arg.clone());
-        }
+        push_clones(&mut line, &self.args);
+        push_clones(&mut line, args);
         line
     }
 }
@@ -578,10 +583,9 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
 pub(crate) fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Target, root: &Path) -> Vec<String> {
     let mut flags = compile_flags(family, target, &Profile::from_env(env), root);
     flags.append(&mut env.flags("CXXFLAGS"));
-    let mut given = cxx.args.clone();
-    for flag in &flags {
-        given.push(flag.clone());
-    }
+    let mut given = Vec::new();
+    push_clones(&mut given, &cxx.args);
+    push_clones(&mut given, &flags);
     if let Some(off) = lto_off(family, &given) {
         flags.push(off);
     }
@@ -955,8 +959,9 @@ pub(crate) fn build(library: &Library) {
     let mut objects = Vec::new();
     for unit in &library.units {
         let object = out_dir.join(object_file(dialect, &unit.name));
-        let mut args = flags.clone();
-        args.extend(compile_args(dialect, &unit.sources, &object));
+        let mut args = Vec::new();
+        push_clones(&mut args, &flags);
+        args.append(&mut compile_args(dialect, &unit.sources, &object));
         commands.push(cxx.command_line(&args));
         objects.push(object);
     }
