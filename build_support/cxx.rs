@@ -445,7 +445,7 @@ pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
     for line in output.lines() {
         answer = answer.or(line.trim().strip_prefix("zendal-probe "));
     }
-    let (family, rest) = jobserver::next_word(answer.ok_or(ProbeError::NoAnswer)?).unwrap_or_default();
+    let (family, rest) = jobserver::next_word(answer.ok_or(ProbeError::NoAnswer)?).unwrap_or(("", ""));
     let family = match family {
         "gcc" => Family::Gcc,
         "clang" => Family::Clang,
@@ -456,7 +456,7 @@ pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
         "clang-cl" => Family::ClangCl,
         _ => return Err(ProbeError::Unknown),
     };
-    let version = jobserver::parse_u64(jobserver::next_word(rest).unwrap_or_default().0.trim_end_matches('L'), 10).ok_or(ProbeError::NoAnswer)?;
+    let version = jobserver::parse_u64(jobserver::next_word(rest).unwrap_or(("", "")).0.trim_end_matches('L'), 10).ok_or(ProbeError::NoAnswer)?;
     // gcc 10 gives 201709 with -std=c++20; anything past C++17 is C++20 mode.
     if version <= 201703 {
         return Err(ProbeError::NotCxx20(version));
@@ -760,13 +760,14 @@ pub(crate) fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
 }
 
 /// How many compilers may run at once without a jobserver: `NUM_JOBS`, at
-/// least one. (Read as u64, the one integer type the build script parses.)
+/// least one. (Read as u64, the one integer type the build script parses,
+/// and capped to usize by a cast where `usize::try_from` compiled a module.)
 pub(crate) fn jobs(env: &Env<'_>) -> usize {
     let jobs = match env.get("NUM_JOBS") {
         Some(n) => jobserver::parse_u64(&n, 10).unwrap_or(1).max(1),
         None => 1,
     };
-    usize::try_from(jobs).unwrap_or(usize::MAX)
+    jobs.min(usize::MAX as u64) as usize
 }
 
 /// A unity unit: one translation unit of `sources`, in order, relative to
@@ -924,7 +925,7 @@ pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, Stri
 /// ones this driver reads, and `CRATE_CC_NO_DEFAULTS`.
 fn tracked_vars(env: &Env<'_>) -> Vec<String> {
     let mut names = vec!["CRATE_CC_NO_DEFAULTS".to_string()];
-    for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+    for base in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
         for name in &env.names(base) {
             names.push(name.clone());
         }
