@@ -442,7 +442,9 @@ pub(crate) enum ProbeError {
 /// Reads the probe's output.
 pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
     let mut answer = None;
-    for line in output.lines() {
+    let mut rest = output;
+    while let Some((line, after)) = jobserver::next_line(rest) {
+        rest = after;
         answer = answer.or(line.trim().strip_prefix("zendal-probe "));
     }
     let (family, rest) = jobserver::next_word(answer.ok_or(ProbeError::NoAnswer)?).unwrap_or(("", ""));
@@ -848,7 +850,9 @@ pub(crate) fn read_units(
     sources_in: &dyn Fn(&str) -> Result<Vec<PathBuf>, String>,
 ) -> Result<Vec<Unit>, String> {
     let mut units: Vec<Unit> = Vec::new();
-    for line in manifest.lines() {
+    let mut rest = manifest;
+    while let Some((line, after)) = jobserver::next_line(rest) {
+        rest = after;
         let line = line.trim();
         if line.is_empty() || line.starts_with('#') {
             continue;
@@ -1083,7 +1087,9 @@ fn check_machine_code(object: &Path) {
 
 fn first_line(output: &Output) -> String {
     let stderr = String::from_utf8_lossy(&output.stderr);
-    for line in stderr.lines() {
+    let mut rest: &str = &stderr;
+    while let Some((line, after)) = jobserver::next_line(rest) {
+        rest = after;
         if !line.trim().is_empty() {
             return line.trim().to_string();
         }
@@ -1222,7 +1228,9 @@ impl Runner {
             return Err(concat(&["`", &joined(line, " "), "` failed (", &output.status.to_string(), "):\n", &text]));
         }
         // cl prints the name of each file it compiles; that is not a warning.
-        for diagnostic in text.lines() {
+        let mut rest = text.as_str();
+        while let Some((diagnostic, after)) = jobserver::next_line(rest) {
+            rest = after;
             if !diagnostic.trim().is_empty() && !diagnostic.trim().ends_with(".cpp") {
                 say(&["warning=", diagnostic]);
             }

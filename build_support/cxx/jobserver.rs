@@ -68,6 +68,26 @@ pub(crate) fn next_word(text: &str) -> Option<(&str, &str)> {
     start.map(|from| (&text[from..], ""))
 }
 
+/// The first line of `text` and what follows it, as `str::lines` reads
+/// lines: ended by `\n` or `\r\n` (or the end of a text that is not
+/// empty), without the ending. The build script's one line reader, a loop
+/// where the standard one compiles a searcher and a mapping adaptor.
+pub(crate) fn next_line(text: &str) -> Option<(&str, &str)> {
+    if text.is_empty() {
+        return None;
+    }
+    let bytes = text.as_bytes();
+    let mut end = 0;
+    while end < bytes.len() && bytes[end] != b'\n' {
+        end += 1;
+    }
+    if end == bytes.len() {
+        return Some((text, ""));
+    }
+    let line = &text[..end];
+    Some((line.strip_suffix('\r').unwrap_or(line), &text[end + 1..]))
+}
+
 /// An unsigned number in `radix` (10 or 16), with an optional `+`, as
 /// `u64::from_str_radix` reads it: the build script's one number parser, a
 /// loop where the standard one is generic code compiled into it anew. It is

@@ -1,4 +1,4 @@
-use crate::cxx::jobserver::{next_word, parse_auth, parse_u64, Auth, Client};
+use crate::cxx::jobserver::{next_line, next_word, parse_auth, parse_u64, Auth, Client};
 use crate::cxx::{Env, Slots};
 use std::time::Duration;
 
@@ -39,6 +39,22 @@ fn words_are_split_as_the_standard_splitter_splits_them() {
             rest = after;
         }
         assert_eq!(words, text.split_whitespace().collect::<Vec<_>>(), "{text:?}");
+    }
+}
+
+/// The driver's line reader finds the lines `str::lines` finds: `\r` is
+/// taken off only before a `\n`, and a final ending makes no empty line.
+#[test]
+fn lines_are_read_as_the_standard_reader_reads_them() {
+    let texts = ["", "\n", "a", "a\n", "a\n\n", "\na", "a\r\nb\r\n", "a\r", "a\rb\n", "\r\n\r\n", "é\nü"];
+    for text in texts {
+        let mut lines = Vec::new();
+        let mut rest = text;
+        while let Some((line, after)) = next_line(rest) {
+            lines.push(line);
+            rest = after;
+        }
+        assert_eq!(lines, text.lines().collect::<Vec<_>>(), "{text:?}");
     }
 }
 
