@@ -99,9 +99,12 @@ impl<'a> Env<'a> {
     /// Every one of `names(base)` that is set, split on whitespace and
     /// appended, the most specific last (as the cc crate reads flags).
     pub(crate) fn flags(&self, base: &str) -> Vec<String> {
+        let names = self.names(base);
         let mut flags = Vec::new();
-        for name in self.names(base).iter().rev() {
-            if let Some(value) = self.get(name) {
+        let mut at = names.len();
+        while at > 0 {
+            at -= 1;
+            if let Some(value) = self.get(&names[at]) {
                 flags.append(&mut words(&value));
             }
         }
@@ -150,8 +153,10 @@ pub(crate) fn find(haystack: &[u8], needle: &[u8]) -> Option<usize> {
 
 fn words(text: &str) -> Vec<String> {
     let mut words = Vec::new();
-    for word in text.split_whitespace() {
+    let mut rest = text;
+    while let Some((word, after)) = jobserver::next_word(rest) {
         words.push(word.to_string());
+        rest = after;
     }
     words
 }
@@ -160,6 +165,15 @@ fn words(text: &str) -> Vec<String> {
 fn push_all(flags: &mut Vec<String>, items: &[&str]) {
     for item in items {
         flags.push(item.to_string());
+    }
+}
+
+/// Appends a copy of each of `items` to `list`: what cloning or extending
+/// a `Vec<String>` does, as one loop (the standard clone of a vector
+/// compiles an enumerating iterator into the build script).
+fn push_clones(list: &mut Vec<String>, items: &[String]) {
+    for item in items {
+        list.push(item.clone());
     }
 }
 
@@ -285,9 +299,8 @@ impl Tool {
             line.push(wrapper.clone());
         }
         line.push(self.program.clone());
-        for arg in self.args.iter().chain(args) {
-            line.push(arg.clone());
-        }
+        push_clones(&mut line, &self.args);
+        push_clones(&mut line, args);
         line
     }
 }
@@ -429,21 +442,23 @@ pub(crate) enum ProbeError {
 /// Reads the probe's output.
 pub(crate) fn parse_probe(output: &str) -> Result<Family, ProbeError> {
     let mut answer = None;
-    for line in output.lines() {
+    let mut rest = output;
+    while let Some((line, after)) = jobserver::next_line(rest) {
+        rest = after;
         answer = answer.or(line.trim().strip_prefix("zendal-probe "));
     }
-    let mut parts = answer.ok_or(ProbeError::NoAnswer)?.split_whitespace();
-    let family = match parts.next() {
-        Some("gcc") => Family::Gcc,
-        Some("clang") => Family::Clang,
-        Some("apple-clang") => Family::AppleClang,
+    let (family, rest) = jobserver::next_word(answer.ok_or(ProbeError::NoAnswer)?).unwrap_or(("", ""));
+    let family = match family {
+        "gcc" => Family::Gcc,
+        "clang" => Family::Clang,
+        "apple-clang" => Family::AppleClang,
         #[cfg(any(windows, test))]
-        Some("msvc") => Family::Msvc,
+        "msvc" => Family::Msvc,
         #[cfg(any(windows, test))]
-        Some("clang-cl") => Family::ClangCl,
+        "clang-cl" => Family::ClangCl,
         _ => return Err(ProbeError::Unknown),
     };
-    let version = jobserver::parse_u64(parts.next().unwrap_or("").trim_end_matches('L'), 10).ok_or(ProbeError::NoAnswer)?;
+    let version = jobserver::parse_u64(jobserver::next_word(rest).unwrap_or(("", "")).0.trim_end_matches('L'), 10).ok_or(ProbeError::NoAnswer)?;
     // gcc 10 gives 201709 with -std=c++20; anything past C++17 is C++20 mode.
     if version <= 201703 {
         return Err(ProbeError::NotCxx20(version));
@@ -570,10 +585,9 @@ fn gnu_profile_flags(family: Family, profile: &Profile, root: &Path) -> Vec<Stri
 pub(crate) fn unit_flags(env: &Env<'_>, cxx: &Tool, family: Family, target: &Target, root: &Path) -> Vec<String> {
     let mut flags = compile_flags(family, target, &Profile::from_env(env), root);
     flags.append(&mut env.flags("CXXFLAGS"));
-    let mut given = cxx.args.clone();
-    for flag in &flags {
-        given.push(flag.clone());
-    }
+    let mut given = Vec::new();
+    push_clones(&mut given, &cxx.args);
+    push_clones(&mut given, &flags);
     if let Some(off) = lto_off(family, &given) {
         flags.push(off);
     }
@@ -600,8 +614,10 @@ pub(crate) fn lto_off(family: Family, flags: &[String]) -> Option<String> {
 /// Whether the last of `flags` that `lto` reads turns link-time
 /// optimisation on (none: off).
 fn last_lto(flags: &[String], lto: fn(&str) -> Option<bool>) -> bool {
-    for flag in flags.iter().rev() {
-        if let Some(on) = lto(flag) {
+    let mut at = flags.len();
+    while at > 0 {
+        at -= 1;
+        if let Some(on) = lto(&flags[at]) {
             return on;
         }
     }
@@ -746,13 +762,14 @@ pub(crate) fn stdlib(env: &Env<'_>, target: &Target) -> Option<String> {
 }
 
 /// How many compilers may run at once without a jobserver: `NUM_JOBS`, at
-/// least one. (Read as u64, the one integer type the build script parses.)
+/// least one. (Read as u64, the one integer type the build script parses,
+/// and capped to usize by a cast where `usize::try_from` compiled a module.)
 pub(crate) fn jobs(env: &Env<'_>) -> usize {
     let jobs = match env.get("NUM_JOBS") {
         Some(n) => jobserver::parse_u64(&n, 10).unwrap_or(1).max(1),
         None => 1,
     };
-    usize::try_from(jobs).unwrap_or(usize::MAX)
+    jobs.min(usize::MAX as u64) as usize
 }
 
 /// A unity unit: one translation unit of `sources`, in order, relative to
@@ -833,7 +850,9 @@ pub(crate) fn read_units(
     sources_in: &dyn Fn(&str) -> Result<Vec<PathBuf>, String>,
 ) -> Result<Vec<Unit>, String> {
     let mut units: Vec<Unit> = Vec::new();
-    for line in manifest.lines() {
+    let mut rest = manifest;
+    while let Some((line, after)) = jobserver::next_line(rest) {
+        rest = after;
         let line = line.trim();
         if line.is_empty() || line.starts_with('#') {
             continue;
@@ -852,12 +871,16 @@ pub(crate) fn read_units(
     }
     last_has_sources(&units)?;
     // A few dozen sources: comparing each with those before it compiles to
-    // less of the build script than a set would.
+    // less of the build script than a set would. Paths are compared with
+    // `cmp`, which is equal exactly when `==` is (component by component),
+    // where `==` would compile a reversed-iterator comparison of its own.
     let mut seen: Vec<&PathBuf> = Vec::new();
     for unit in &units {
         for source in &unit.sources {
-            if seen.contains(&source) {
-                return Err(concat(&[&source.display().to_string(), " is in two units"]));
+            for earlier in &seen {
+                if matches!(source.cmp(earlier), std::cmp::Ordering::Equal) {
+                    return Err(concat(&[&source.display().to_string(), " is in two units"]));
+                }
             }
             seen.push(source);
         }
@@ -906,7 +929,7 @@ pub(crate) fn sources_in(root: &Path, folder: &str) -> Result<Vec<PathBuf>, Stri
 /// ones this driver reads, and `CRATE_CC_NO_DEFAULTS`.
 fn tracked_vars(env: &Env<'_>) -> Vec<String> {
     let mut names = vec!["CRATE_CC_NO_DEFAULTS".to_string()];
-    for base in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+    for base in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
         for name in &env.names(base) {
             names.push(name.clone());
         }
@@ -941,8 +964,9 @@ pub(crate) fn build(library: &Library) {
     let mut objects = Vec::new();
     for unit in &library.units {
         let object = out_dir.join(object_file(dialect, &unit.name));
-        let mut args = flags.clone();
-        args.extend(compile_args(dialect, &unit.sources, &object));
+        let mut args = Vec::new();
+        push_clones(&mut args, &flags);
+        args.append(&mut compile_args(dialect, &unit.sources, &object));
         commands.push(cxx.command_line(&args));
         objects.push(object);
     }
@@ -1063,7 +1087,9 @@ fn check_machine_code(object: &Path) {
 
 fn first_line(output: &Output) -> String {
     let stderr = String::from_utf8_lossy(&output.stderr);
-    for line in stderr.lines() {
+    let mut rest: &str = &stderr;
+    while let Some((line, after)) = jobserver::next_line(rest) {
+        rest = after;
         if !line.trim().is_empty() {
             return line.trim().to_string();
         }
@@ -1202,7 +1228,9 @@ impl Runner {
             return Err(concat(&["`", &joined(line, " "), "` failed (", &output.status.to_string(), "):\n", &text]));
         }
         // cl prints the name of each file it compiles; that is not a warning.
-        for diagnostic in text.lines() {
+        let mut rest = text.as_str();
+        while let Some((diagnostic, after)) = jobserver::next_line(rest) {
+            rest = after;
             if !diagnostic.trim().is_empty() && !diagnostic.trim().ends_with(".cpp") {
                 say(&["warning=", diagnostic]);
             }

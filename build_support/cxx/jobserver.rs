@@ -29,8 +29,10 @@ pub(crate) enum Auth<'a> {
 /// make gives when the pool is off) names none.
 pub(crate) fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
     let mut last = None;
-    for word in makeflags.split_whitespace() {
+    let mut rest = makeflags;
+    while let Some((word, after)) = next_word(rest) {
         last = word.strip_prefix("--jobserver-auth=").or(word.strip_prefix("--jobserver-fds=")).or(last);
+        rest = after;
     }
     let value = match last {
         Some(value) if !value.is_empty() => value,
@@ -48,6 +50,42 @@ pub(crate) fn parse_auth(makeflags: &str, windows: bool) -> Option<Auth<'_>> {
         _ => None,
     };
     Some(Auth::Fds(fd(read)?, fd(write)?))
+}
+
+/// The first word of `text` and what follows it, splitting on whitespace
+/// as `str::split_whitespace` does: the build script's one splitter, a
+/// loop where the standard one compiles a searcher and iterator adaptors of
+/// its own into it.
+pub(crate) fn next_word(text: &str) -> Option<(&str, &str)> {
+    let mut start = None;
+    for (at, c) in text.char_indices() {
+        match start {
+            None if !c.is_whitespace() => start = Some(at),
+            Some(from) if c.is_whitespace() => return Some((&text[from..at], &text[at..])),
+            _ => {}
+        }
+    }
+    start.map(|from| (&text[from..], ""))
+}
+
+/// The first line of `text` and what follows it, as `str::lines` reads
+/// lines: ended by `\n` or `\r\n` (or the end of a text that is not
+/// empty), without the ending. The build script's one line reader, a loop
+/// where the standard one compiles a searcher and a mapping adaptor.
+pub(crate) fn next_line(text: &str) -> Option<(&str, &str)> {
+    if text.is_empty() {
+        return None;
+    }
+    let bytes = text.as_bytes();
+    let mut end = 0;
+    while end < bytes.len() && bytes[end] != b'\n' {
+        end += 1;
+    }
+    if end == bytes.len() {
+        return Some((text, ""));
+    }
+    let line = &text[..end];
+    Some((line.strip_suffix('\r').unwrap_or(line), &text[end + 1..]))
 }
 
 /// An unsigned number in `radix` (10 or 16), with an optional `+`, as

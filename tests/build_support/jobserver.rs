@@ -1,4 +1,4 @@
-use crate::cxx::jobserver::{parse_auth, parse_u64, Auth, Client};
+use crate::cxx::jobserver::{next_line, next_word, parse_auth, parse_u64, Auth, Client};
 use crate::cxx::{Env, Slots};
 use std::time::Duration;
 
@@ -23,6 +23,38 @@ fn the_pool_is_read_from_makeflags() {
     ];
     for (makeflags, windows, expected) in cases {
         assert_eq!(&parse_auth(makeflags, *windows), expected, "{makeflags:?}");
+    }
+}
+
+/// The driver's splitter finds the words `str::split_whitespace` finds:
+/// runs of any Unicode whitespace, at either end too, and multi-byte words.
+#[test]
+fn words_are_split_as_the_standard_splitter_splits_them() {
+    let texts = ["", " ", "a", " a ", "-O2  -g", "\t-a\n-b\r\n", "a\u{3000}b\u{a0}c", "é ü", "  x\u{2003}"];
+    for text in texts {
+        let mut words = Vec::new();
+        let mut rest = text;
+        while let Some((word, after)) = next_word(rest) {
+            words.push(word);
+            rest = after;
+        }
+        assert_eq!(words, text.split_whitespace().collect::<Vec<_>>(), "{text:?}");
+    }
+}
+
+/// The driver's line reader finds the lines `str::lines` finds: `\r` is
+/// taken off only before a `\n`, and a final ending makes no empty line.
+#[test]
+fn lines_are_read_as_the_standard_reader_reads_them() {
+    let texts = ["", "\n", "a", "a\n", "a\n\n", "\na", "a\r\nb\r\n", "a\r", "a\rb\n", "\r\n\r\n", "é\nü"];
+    for text in texts {
+        let mut lines = Vec::new();
+        let mut rest = text;
+        while let Some((line, after)) = next_line(rest) {
+            lines.push(line);
+            rest = after;
+        }
+        assert_eq!(lines, text.lines().collect::<Vec<_>>(), "{text:?}");
     }
 }
 

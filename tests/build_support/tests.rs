@@ -367,6 +367,8 @@ fn unity_units_from_their_manifest() {
         ("[one]\n[two]\nb.cpp\n", "[one] names no source"),
         ("[one]\na.cpp\n[two]\n", "[two] names no source"),
         ("[one]\ndir/\n[two]\ndir/b.cpp\n", "dir/b.cpp is in two units"),
+        // The same path, written otherwise.
+        ("[one]\ndir/b.cpp\n[two]\ndir//b.cpp\n", "dir//b.cpp is in two units"),
         ("[one]\nnone/\n", "cannot list none/"),
     ] {
         assert_eq!(read_units(manifest, &folders).err().as_deref(), Some(error), "{manifest:?}");
