@@ -287,7 +287,7 @@ fn read_group_header(input: &mut Reader<'_>, spans: &[Span]) -> Result<(Delimite
     match input.u8()? {
         GROUP_TEXT_ABSENT => {}
         GROUP_TEXT_PRESENT => {
-            input.text()?; // an input group's text; the output never needs it
+            let _ = input.text()?; // an input group's text; the output never needs it
         }
         other => return Err(unknown("group text flag", other as u32)),
     }

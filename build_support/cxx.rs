@@ -1132,7 +1132,7 @@ impl Slots {
                 while free.load(Ordering::SeqCst) == 0 {
                     std::thread::park();
                 }
-                free.fetch_sub(1, Ordering::SeqCst);
+                let _ = free.fetch_sub(1, Ordering::SeqCst);
                 Ok(b'+')
             }
         }
@@ -1142,7 +1142,7 @@ impl Slots {
         match self {
             Slots::Jobserver(client) => client.release(token),
             Slots::Own { free, taker } => {
-                free.fetch_add(1, Ordering::SeqCst);
+                let _ = free.fetch_add(1, Ordering::SeqCst);
                 taker.unpark();
                 Ok(())
             }
