@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 
+#include "src/format_description/emitted/modifier_tables.hpp"
 #include "src/foundation/internal_error.hpp"
 
 namespace zendal_macros::format_description::components {
