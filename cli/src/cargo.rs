@@ -310,7 +310,7 @@ impl Metadata {
                 let matching = |package: &&Package| package.name == name && package.id.contains(version);
                 match members().find(matching) {
                     Some(package) => chosen.push(package),
-                    None => return Err(format!("package ID specification `{wanted}` did not match any packages")),
+                    None => return Err(format!("`{wanted}` is no package of the workspace")),
                 }
             }
             return Ok(chosen);
