@@ -9,7 +9,6 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "proc_macro/wire.hpp"
@@ -34,12 +33,12 @@ zendal_macros_v1_buffer message(std::string_view text) {
 int32_t expand(std::string_view name, std::span<const std::uint8_t> input, zendal_macros_v1_buffer* output) {
   const zendal_macros::MacroEntry* entry = zendal_macros::find_macro(name);
   if (entry == nullptr) {
-    *output = message("internal error: no macro named `" + std::string(name) + "`");
+    *output = message(proc_macro::Text("internal error: no macro named `").append(name).append("`"));
     return zendal_macros_v1_panic;
   }
   proc_macro::wire::Decoded decoded = proc_macro::wire::decode(input);
   if (decoded.error) {
-    *output = message("internal error: malformed macro input: " + decoded.error->message);
+    *output = message(proc_macro::Text("internal error: malformed macro input: ").append(decoded.error->message));
     return zendal_macros_v1_panic;
   }
   // Encoded as it is made, into the buffer handed across: a long expansion is

@@ -91,7 +91,7 @@ std::optional<std::vector<std::int64_t>> integer_arguments(const Group& argument
     if (literal == nullptr || literal->kind() != proc_macro::Literal::Kind::Integer || !is_punct(t[i + 1], ',', Spacing::Alone)) {
       return std::nullopt;
     }
-    const std::string& text = literal->to_string();
+    const std::string_view text = literal->to_string();
     std::int64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -102,11 +102,11 @@ std::optional<std::vector<std::int64_t>> integer_arguments(const Group& argument
 
 // The path that ends at trees[at]: identifiers joined by `::`.
 std::string path_to(std::span<const TokenTree> trees, std::size_t at) {
-  std::string path = trees[at].as_ident()->to_string();
+  std::string path(trees[at].as_ident()->to_string());
   while (at >= 3 && is_punct(trees[at - 1], ':', Spacing::Alone) && is_punct(trees[at - 2], ':', Spacing::Joint) &&
          trees[at - 3].as_ident() != nullptr) {
     at -= 3;
-    path = trees[at].as_ident()->to_string() + "::" + path;
+    path = std::string(trees[at].as_ident()->to_string()) + "::" + path;
   }
   return path;
 }
@@ -175,7 +175,7 @@ Counts check_values(const TokenStream& expansion) {
       const proc_macro::Literal* literal = t.size() == 1 ? t[0].as_literal() : nullptr;
       if (literal == nullptr) out_of_range("NonZero::new_unchecked without one literal");
       std::int64_t count = 0;
-      const std::string& text = literal->to_string();
+      const std::string_view text = literal->to_string();
       const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
       if (ec != std::errc() || end != text.data() + text.size() || count < 1 || count > 65535) {
         out_of_range("Ignore count out of range");
@@ -241,7 +241,7 @@ std::vector<FlatToken> flatten(const TokenStream& stream) {
       }
       out.push_back({Kind::Literal, std::string(text)});
     } else {
-      out.push_back({Kind::Ident, tree.as_ident()->to_string()});
+      out.push_back({Kind::Ident, std::string(tree.as_ident()->to_string())});
     }
   }
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -321,19 +321,19 @@ bool is_quoted_literal(std::string_view text) {
 
 std::optional<std::string> literal_not_from_compiler(const proc_macro::Literal& literal) {
   std::string_view text = literal.to_string();
-  if (literal.kind() != proc_macro::Literal::Kind::Other) return "an input literal made by an integer constructor: " + literal.to_string();
+  if (literal.kind() != proc_macro::Literal::Kind::Other) return "an input literal made by an integer constructor: " + std::string(literal.to_string());
   const bool negative = text.starts_with('-');
   if (negative) text.remove_prefix(1);
   const bool number = !text.empty() && text[0] >= '0' && text[0] <= '9';
   if (number ? is_number_literal(text) : !negative && is_quoted_literal(text)) return std::nullopt;
-  return "a literal's text that is not one literal: " + literal.to_string();
+  return "a literal's text that is not one literal: " + std::string(literal.to_string());
 }
 
 std::optional<std::string> tree_not_from_compiler(const TokenTree& tree) {
   if (const proc_macro::Ident* ident = tree.as_ident()) {
     if (!is_utf8(ident->to_string())) return "an identifier's text that is not UTF-8";
     if (is_one_ident(ident->to_string())) return std::nullopt;
-    return "an identifier's text that is not one identifier: " + ident->to_string();
+    return "an identifier's text that is not one identifier: " + std::string(ident->to_string());
   }
   if (const proc_macro::Punct* punct = tree.as_punct()) {
     if (std::string_view("=<>!~+-*/%^&|@.,;:#$?'").find(punct->as_char()) != std::string_view::npos) return std::nullopt;
@@ -344,20 +344,21 @@ std::optional<std::string> tree_not_from_compiler(const TokenTree& tree) {
     return literal_not_from_compiler(*literal);
   }
   const Group& group = *tree.as_group();
-  const std::string* text = group.source_text();
+  const proc_macro::Text* text = group.source_text();
   if (group.delimiter() == Delimiter::None) {
     if (text != nullptr) return "an invisible group with a text";
     return std::nullopt;
   }
   if (text == nullptr) return "a delimited group without its text";
-  if (!is_utf8(*text)) return "a group's text that is not UTF-8";
+  const std::string_view written = *text;
+  if (!is_utf8(written)) return "a group's text that is not UTF-8";
   // The compiler prints a group as its delimiters around its contents; the
   // contents need not lex again (it writes `0o3` `.` as `0o3.`).
   const std::string_view pair = group.delimiter() == Delimiter::Parenthesis ? "()"
                                 : group.delimiter() == Delimiter::Brace     ? "{}"
                                                                             : "[]";
-  if (text->size() < 2 || text->front() != pair[0] || text->back() != pair[1]) {
-    return "a group's text that is not what its delimiter says: " + *text;
+  if (written.size() < 2 || written.front() != pair[0] || written.back() != pair[1]) {
+    return "a group's text that is not what its delimiter says: " + std::string(written);
   }
   return std::nullopt;
 }
@@ -493,8 +494,8 @@ void record(std::string_view line, const TokenStream* input) {
     if (step->end) continue;
     const TokenTree& tree = *step->tree;
     const Group* group = tree.as_group();
-    const std::string* text = group != nullptr ? group->source_text() : nullptr;
-    record.names.emplace_back(tree.span(), text != nullptr ? *text : source::to_string(tree));
+    const proc_macro::Text* text = group != nullptr ? group->source_text() : nullptr;
+    record.names.emplace_back(tree.span(), text != nullptr ? std::string(*text) : source::to_string(tree));
     walk.enter();
   }
 }

@@ -236,8 +236,8 @@ inline void append_canonical(const TokenStream& stream, std::string& out, std::s
 
 inline std::string literal_item(std::string_view bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  return "BorrowedFormatItem :: Literal ( " + proc_macro::Literal::byte_string({data, bytes.size()}).to_string() +
-         " ) ";
+  const proc_macro::Literal literal = proc_macro::Literal::byte_string({data, bytes.size()});
+  return "BorrowedFormatItem :: Literal ( " + std::string(literal.to_string()) + " ) ";
 }
 
 // The record: its default when every field is at its default, else a block

@@ -254,7 +254,7 @@ struct Failure {
 
 std::string text_of(const TokenTree& tree) {
   const Group* group = tree.as_group();
-  if (group != nullptr && group->source_text() != nullptr) return *group->source_text();
+  if (group != nullptr && group->source_text() != nullptr) return std::string(*group->source_text());
   return source::to_string(tree);
 }
 
@@ -317,13 +317,13 @@ class Tokens {
     if (tree == nullptr) throw end_of_input();
     const Literal* literal = tree->as_literal();
     if (literal == nullptr) throw unexpected(*tree);
-    const std::string& text = literal->to_string();
+    const std::string_view text = literal->to_string();
     const std::optional<Decimal> value = read_decimal(text, kind.is_float, kind.min < 0);
     std::optional<std::int64_t> integer = value && !kind.is_float ? integer_value(*value) : std::nullopt;
     if (!value || (!kind.is_float && (!integer || *integer < kind.min || *integer > kind.max))) {
       throw invalid(component, text, literal->span(), literal->span());
     }
-    return {literal->span(), text, *value};
+    return {literal->span(), std::string(text), *value};
   }
 
  private:

@@ -261,7 +261,7 @@ void check_decodes(const proc_macro::Literal& literal, const Bytes& expected, st
   if (!decoded) zendal_fuzz::fail(std::string(what) + " is not read as a string literal", literal.to_string());
   if (decoded->second != expected) {
     zendal_fuzz::fail(std::string(what) + " decodes to another value",
-                      literal.to_string() + "\nexpected " + show(expected) + "\ndecoded  " + show(decoded->second));
+                      std::string(literal.to_string()) + "\nexpected " + show(expected) + "\ndecoded  " + show(decoded->second));
   }
 }
 

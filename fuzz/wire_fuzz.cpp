@@ -121,10 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const proc_macro::wire::Decoded decoded = proc_macro::wire::decode(input);
   if (decoded.error) {
-    zendal_fuzz::record(std::string(macro) + ": malformed: " + decoded.error->message);
+    const std::string reason(decoded.error->message);
+    zendal_fuzz::record(std::string(macro) + ": malformed: " + reason);
     const Expansion expansion = expand(macro, input);
-    if (expansion.status != zendal_macros_v1_panic ||
-        text_of(expansion) != "internal error: malformed macro input: " + decoded.error->message) {
+    if (expansion.status != zendal_macros_v1_panic || text_of(expansion) != "internal error: malformed macro input: " + reason) {
       zendal_fuzz::fail("a malformed buffer not refused with its reason", text_of(expansion));
     }
     return 0;

@@ -1,7 +1,5 @@
 // Literal constructors: integers in decimal, strings and byte strings escaped
 // so that the compiler reads back exactly their contents.
-#include <cstdio>
-#include <string>
 
 #include "proc_macro/token_stream.hpp"
 
@@ -9,17 +7,11 @@ namespace proc_macro {
 
 namespace {
 
-// std::to_string writes an integer's plain decimal digits under every locale.
-template <class Int>
-Literal integer(Int value, auto make) {
-  return make(std::to_string(value));
-}
-
-void append_hex_escape(std::string& out, unsigned byte) {
+void append_hex_escape(Text& out, unsigned byte) {
   static constexpr char hex[] = "0123456789abcdef";
-  out += "\\x";
-  out += hex[byte >> 4];
-  out += hex[byte & 0xF];
+  out.append("\\x");
+  out.push_back(hex[byte >> 4]);
+  out.push_back(hex[byte & 0xF]);
 }
 
 // The escape of an ASCII character that cannot stand as itself in a quoted
@@ -40,9 +32,7 @@ const char* ascii_escape(unsigned char ch) {
 
 #define ZENDAL_INTEGER_LITERAL(name, type)                                                      \
   Literal Literal::name(type value) {                                                           \
-    return integer(value, [](std::string text) {                                                \
-      return Literal(std::move(text), Kind::Integer, Span::call_site());                        \
-    });                                                                                         \
+    return Literal(Text::decimal(value), Kind::Integer, Span::call_site());                     \
   }
 ZENDAL_INTEGER_LITERAL(u8_unsuffixed, std::uint8_t)
 ZENDAL_INTEGER_LITERAL(i8_unsuffixed, std::int8_t)
@@ -53,40 +43,40 @@ ZENDAL_INTEGER_LITERAL(usize_unsuffixed, std::size_t)
 #undef ZENDAL_INTEGER_LITERAL
 
 Literal Literal::string(std::string_view contents) {
-  std::string text = "\"";
+  Text text("\"");
   text.reserve(contents.size() + 2);
   for (char c : contents) {
     auto ch = static_cast<unsigned char>(c);
     if (const char* escape = ascii_escape(ch)) {
-      text += escape;
+      text.append(escape);
     } else if (ch < 0x20 || ch == 0x7F) {
       append_hex_escape(text, ch);  // other control characters; \x00-\x7F is valid in a string
     } else {
-      text += c;  // printable ASCII and every byte of a multi-byte UTF-8 character
+      text.push_back(c);  // printable ASCII and every byte of a multi-byte UTF-8 character
     }
   }
-  text += '"';
+  text.push_back('"');
   return Literal(std::move(text), Kind::Other, Span::call_site());
 }
 
 Literal Literal::byte_string(std::span<const std::uint8_t> contents) {
-  std::string text = "b\"";
+  Text text("b\"");
   text.reserve(contents.size() + 3);
   for (std::uint8_t byte : contents) {
     if (const char* escape = ascii_escape(byte)) {
-      text += escape;
+      text.append(escape);
     } else if (byte < 0x20 || byte >= 0x7F) {
       append_hex_escape(text, byte);
     } else {
-      text += static_cast<char>(byte);
+      text.push_back(static_cast<char>(byte));
     }
   }
-  text += '"';
+  text.push_back('"');
   return Literal(std::move(text), Kind::Other, Span::call_site());
 }
 
-Literal Literal::from_source(std::string text, Span span, Kind kind) {
-  return Literal(std::move(text), kind, span);
+Literal Literal::from_source(std::string_view text, Span span, Kind kind) {
+  return Literal(Text(text), kind, span);
 }
 
 }  // namespace proc_macro

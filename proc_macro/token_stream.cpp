@@ -62,9 +62,7 @@ Group::Group(Delimiter delimiter, TokenStream stream)
 
 const TokenStream& Group::stream() const noexcept { return *stream_.get(); }
 
-void Group::set_source_text(std::string text) {
-  source_text_ = detail::Shared<std::string>(std::move(text));
-}
+void Group::set_source_text(std::string_view text) { source_text_ = detail::Shared<Text>(Text(text)); }
 
 TokenTree::TokenTree(Group group) : kind_(Kind::Group) { ::new (&group_) Group(std::move(group)); }
 TokenTree::TokenTree(Ident ident) : kind_(Kind::Ident) { ::new (&ident_) Ident(std::move(ident)); }

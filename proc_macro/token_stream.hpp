@@ -8,12 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "proc_macro/boundary.hpp"
 #include "proc_macro/span.hpp"
+#include "proc_macro/text.hpp"
 
 namespace proc_macro {
 
@@ -99,15 +99,15 @@ class Group {
   // The compiler's own printed text of a group that came from the compiler
   // (carried by the bridge) or from the source backend. When present it is
   // the group's text form; its contents may then be left out.
-  void set_source_text(std::string text);
-  const std::string* source_text() const noexcept { return source_text_.get(); }
+  void set_source_text(std::string_view text);
+  const Text* source_text() const noexcept { return source_text_.get(); }
 
  private:
   friend class TokenStream;
   Delimiter delimiter_;
   Span span_ = Span::call_site();
   detail::Shared<TokenStream> stream_;  // never empty; never changed while shared
-  detail::Shared<std::string> source_text_;
+  detail::Shared<Text> source_text_;
 };
 
 class Ident {
@@ -115,12 +115,12 @@ class Ident {
   // `text` is the identifier as printed: its name, with `r#` for a raw one.
   Ident(std::string_view text, Span span) : text_(text), span_(span) {}
 
-  const std::string& to_string() const noexcept { return text_; }
+  std::string_view to_string() const noexcept { return text_; }
   Span span() const noexcept { return span_; }
   void set_span(Span span) noexcept { span_ = span; }
 
  private:
-  std::string text_;
+  Text text_;
   Span span_;
 };
 
@@ -135,7 +135,8 @@ class Punct {
   void set_span(Span span) noexcept { span_ = span; }
   friend bool operator==(const Punct& punct, char ch) noexcept { return punct.ch_ == ch; }
 
-  std::string to_string() const { return std::string(1, ch_); }
+  // The character as text, valid while this Punct is.
+  std::string_view to_string() const noexcept { return {&ch_, 1}; }
 
  private:
   char ch_;
@@ -163,17 +164,17 @@ class Literal {
   static Literal byte_string(std::span<const std::uint8_t> contents);
   // A literal with the given source text, as a backend lexed it (or the wire
   // carried it, with the kind it was made as).
-  static Literal from_source(std::string text, Span span, Kind kind = Kind::Other);
+  static Literal from_source(std::string_view text, Span span, Kind kind = Kind::Other);
 
   // The literal exactly as written: digits, underscores, suffix, quotes, escapes.
-  const std::string& to_string() const noexcept { return text_; }
+  std::string_view to_string() const noexcept { return text_; }
   Kind kind() const noexcept { return kind_; }
   Span span() const noexcept { return span_; }
   void set_span(Span span) noexcept { span_ = span; }
 
  private:
-  Literal(std::string text, Kind kind, Span span) : text_(std::move(text)), kind_(kind), span_(span) {}
-  std::string text_;
+  Literal(Text text, Kind kind, Span span) : text_(std::move(text)), kind_(kind), span_(span) {}
+  Text text_;
   Kind kind_;
   Span span_;
 };

@@ -58,10 +58,11 @@ class Reader {
     for (int i = 0; i < 4; ++i) value |= std::uint32_t{bytes_[position_++]} << (8 * i);
     return true;
   }
-  bool text(std::string& value) {
+  // A view of the text's bytes in the buffer.
+  bool text(std::string_view& value) {
     std::uint32_t length = 0;
     if (!u32(length) || bytes_.size() - position_ < length) return false;
-    value.assign(reinterpret_cast<const char*>(bytes_.data() + position_), length);
+    value = {reinterpret_cast<const char*>(bytes_.data() + position_), length};
     position_ += length;
     return true;
   }
@@ -77,7 +78,7 @@ class Reader {
 struct OpenGroup {
   Delimiter delimiter;
   Span span;
-  std::optional<std::string> text;
+  std::optional<std::string_view> text;
   TokenStream contents;
   std::uint32_t remaining;
 };
@@ -90,7 +91,7 @@ bool read_leaf(Reader& in, std::uint8_t tag, TokenStream& into) {
   if (!in.u32(span)) return false;
   switch (tag) {
     case boundary::tag_ident: {
-      std::string text;
+      std::string_view text;
       if (!in.text(text) || text.empty()) return false;
       into.push(Ident(text, Span::from_raw(span)));
       return true;
@@ -105,9 +106,9 @@ bool read_leaf(Reader& in, std::uint8_t tag, TokenStream& into) {
     }
     case boundary::tag_literal: {
       std::uint8_t kind = 0;
-      std::string text;
+      std::string_view text;
       if (!in.u8(kind) || !is_literal_kind(kind) || !in.text(text) || text.empty()) return false;
-      into.push(Literal::from_source(std::move(text), Span::from_raw(span), static_cast<Literal::Kind>(kind)));
+      into.push(Literal::from_source(text, Span::from_raw(span), static_cast<Literal::Kind>(kind)));
       return true;
     }
     default:
@@ -178,7 +179,7 @@ void Encoder::write_leaf(const TokenTree& tree) {
 }
 
 // Everything of a group before its count.
-void Encoder::write_group_header(Delimiter delimiter, Span span, const std::string* text) {
+void Encoder::write_group_header(Delimiter delimiter, Span span, const Text* text) {
   u8(boundary::tag_group);
   u8(static_cast<std::uint8_t>(delimiter));
   u32(span.raw());
@@ -237,13 +238,13 @@ std::vector<std::uint8_t> encode(const TokenStream& stream) {
 }
 
 Decoded decode(std::span<const std::uint8_t> bytes) {
-  auto fail = [](std::string message) { return Decoded{{}, DecodeError{std::move(message)}}; };
+  auto fail = [](std::string_view message) { return Decoded{{}, DecodeError{Text(message)}}; };
   const std::size_t header = magic.size() + 1;
   if (bytes.size() < header || std::memcmp(bytes.data(), magic.data(), magic.size()) != 0) {
     return fail("not a token stream");
   }
   if (bytes[magic.size()] != version) {
-    return fail("unsupported token stream version " + std::to_string(bytes[magic.size()]));
+    return fail(Text("unsupported token stream version ").append_decimal(bytes[magic.size()]));
   }
   Reader in(bytes.subspan(header));
 
@@ -259,7 +260,7 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
       stack.pop_back();
       Group group(done.delimiter, std::move(done.contents));
       group.set_span(done.span);
-      if (done.text) group.set_source_text(std::move(*done.text));
+      if (done.text) group.set_source_text(*done.text);
       stack.back().contents.push(std::move(group));
       continue;
     }
@@ -274,7 +275,7 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     }
     std::uint8_t delimiter = 0, has_text = 0;
     std::uint32_t span = 0, count = 0;
-    std::optional<std::string> text;
+    std::optional<std::string_view> text;
     if (!in.u8(delimiter) || !is_delimiter(delimiter) || !in.u32(span) || !in.u8(has_text) ||
         !is_group_text_flag(has_text)) {
       return fail("malformed group");

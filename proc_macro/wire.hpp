@@ -24,11 +24,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
 #include "proc_macro/boundary.hpp"
+#include "proc_macro/text.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "proc_macro/tree_walk.hpp"
@@ -73,7 +73,7 @@ class Encoder final : public TokenSink {
   void u32(std::uint32_t value);
   void text(std::string_view value);
   void write_leaf(const TokenTree& tree);
-  void write_group_header(Delimiter delimiter, Span span, const std::string* text);
+  void write_group_header(Delimiter delimiter, Span span, const Text* text);
   void write_count(const Level& level);
 
   Buffer bytes_;
@@ -85,7 +85,7 @@ class Encoder final : public TokenSink {
 std::vector<std::uint8_t> encode(const TokenStream& stream);
 
 struct DecodeError {
-  std::string message;
+  Text message;
 };
 // Never reads out of bounds; a malformed buffer gives the reason.
 struct Decoded {

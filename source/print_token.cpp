@@ -69,7 +69,7 @@ void PrintTokenizer::leaf(const TokenTree& tree) {
       }
       flush();
     }
-    PrintToken op{PrintToken::Kind::Punct, punct->to_string(), Delimiter::None, print_spacing(punct->spacing())};
+    PrintToken op{PrintToken::Kind::Punct, std::string(punct->to_string()), Delimiter::None, print_spacing(punct->spacing())};
     if (punct->spacing() == Spacing::Joint) {
       waiting_ = std::move(op);
     } else {
@@ -87,7 +87,7 @@ void PrintTokenizer::leaf(const TokenTree& tree) {
       return;
     }
     flush();
-    out_.push_back({PrintToken::Kind::Ident, ident->to_string()});
+    out_.push_back({PrintToken::Kind::Ident, std::string(ident->to_string())});
     return;
   }
   flush();

@@ -523,15 +523,15 @@ std::string StreamPrinter::finish() && {
 std::string to_string(const TokenStream& stream) { return print_stream(stream); }
 
 std::string to_string(const Group& group) {
-  if (const std::string* text = group.source_text()) return *text;
+  if (const proc_macro::Text* text = group.source_text()) return std::string(*text);
   return print_group(group);
 }
 
 std::string to_string(const TokenTree& tree) {
   if (const Group* group = tree.as_group()) return to_string(*group);
-  if (const Ident* ident = tree.as_ident()) return ident->to_string();
-  if (const Punct* punct = tree.as_punct()) return punct->to_string();
-  return tree.as_literal()->to_string();
+  if (const Ident* ident = tree.as_ident()) return std::string(ident->to_string());
+  if (const Punct* punct = tree.as_punct()) return std::string(punct->to_string());
+  return std::string(tree.as_literal()->to_string());
 }
 
 }  // namespace source

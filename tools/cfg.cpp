@@ -28,7 +28,7 @@ using Trees = std::span<const TokenTree>;
 std::optional<std::string> string_value(const TokenTree& tree) {
   const proc_macro::Literal* literal = tree.as_literal();
   if (literal == nullptr) return std::nullopt;
-  const std::string& text = literal->to_string();
+  const std::string_view text = literal->to_string();
   // No byte or C string, no suffix.
   const bool plain = text.starts_with('"') && text.ends_with('"');
   const bool raw = text.starts_with('r') && (text.ends_with('"') || text.ends_with('#'));

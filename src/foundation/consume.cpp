@@ -2,7 +2,6 @@
 
 #include <concepts>
 #include <optional>
-#include <string>
 #include <type_traits>
 
 #include "src/foundation/decimal_float.hpp"
@@ -94,15 +93,15 @@ MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Curso
   if (literal == nullptr) return Error(UnexpectedToken{std::move(*tree)});
 
   const Span span = literal->span();
-  const std::string& text = literal->to_string();
-  std::string digits;
+  const std::string_view text = literal->to_string();
+  Text digits;
   digits.reserve(text.size());
   for (char c : text) {
     if (c != '_') digits.push_back(c);
   }
 
   std::optional<T> value = parse_number<T>(digits);
-  if (!value) return Error(InvalidComponent{component, text, span, span});
+  if (!value) return Error(InvalidComponent{component, Text(text), span, span});
   return std::pair{span, *value};
 }
 

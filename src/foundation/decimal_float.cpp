@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
-#include <string>
+#include <vector>
 
 #if defined(__APPLE__)
 #include <xlocale.h>  // strtod_l
@@ -105,11 +105,12 @@ bool overflows(std::string_view text) {
 // of its own it neither reads the process's decimal point nor races a thread
 // that sets another.
 double nearest_with_c_library(std::string_view text) {
-  const std::string terminated(text);
+  std::vector<char> terminated(text.begin(), text.end());
+  terminated.push_back('\0');
   const CLocale c_locale;
   char* end = nullptr;
-  const double value = strtod_in(terminated.c_str(), &end, c_locale.get());  // HUGE_VAL, an infinity, on overflow
-  if (end != terminated.c_str() + terminated.size()) unreachable("a checked float did not parse");
+  const double value = strtod_in(terminated.data(), &end, c_locale.get());  // HUGE_VAL, an infinity, on overflow
+  if (end != terminated.data() + text.size()) unreachable("a checked float did not parse");
   return value;
 }
 
@@ -123,24 +124,26 @@ double nearest_with_from_chars(std::string_view text) {
 }
 #endif
 
-std::string shortest_text(double value) {
+proc_macro::Text shortest_text(double value) {
+  using proc_macro::Text;
   char scientific[32];  // `-d.ddddddddddddddddde-308` at most
   const auto [end, ec] = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
   if (ec != std::errc()) unreachable("a double did not fit its buffer");
   std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
   // Only a finite value has an exponent; the others are `inf`, `-inf`, `nan`.
-  if (text.find('e') == std::string_view::npos) return std::string(text);
+  if (text.find('e') == std::string_view::npos) return Text(text);
 
-  std::string out;
+  Text out;
   if (text.front() == '-') {
     out.push_back('-');
     text.remove_prefix(1);
   }
   const std::size_t e = text.find('e');
-  std::string digits;
+  Text digit_text;
   for (char c : text.substr(0, e)) {
-    if (c != '.') digits.push_back(c);
+    if (c != '.') digit_text.push_back(c);
   }
+  const std::string_view digits = digit_text;
   std::string_view exponent_text = text.substr(e + 1);
   if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
   int exponent = 0;
@@ -149,17 +152,20 @@ std::string shortest_text(double value) {
   // The digits are d.ddd × 10^exponent: the point goes after `point` of them.
   const int point = exponent + 1;
   const auto digit_count = static_cast<int>(digits.size());
+  auto zeros = [&out](int count) {
+    for (int i = 0; i < count; ++i) out.push_back('0');
+  };
   if (point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
+    out.append("0.");
+    zeros(-point);
+    out.append(digits);
   } else if (point >= digit_count) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - digit_count), '0');
+    out.append(digits);
+    zeros(point - digit_count);
   } else {
-    out.append(digits, 0, static_cast<std::size_t>(point));
+    out.append(digits.substr(0, static_cast<std::size_t>(point)));
     out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(point));
+    out.append(digits.substr(static_cast<std::size_t>(point)));
   }
   return out;
 }

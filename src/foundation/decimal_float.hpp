@@ -5,9 +5,10 @@
 // shortest decimal text of a double, for messages.
 #pragma once
 
-#include <string>
 #include <string_view>
 #include <version>
+
+#include "proc_macro/text.hpp"
 
 // Whether std::from_chars reads doubles: libstdc++ from 11 and MSVC do;
 // libc++ did not for long (macOS).
@@ -44,6 +45,6 @@ double nearest_with_from_chars(std::string_view text);
 // its shortest digits, then zeros (`45053761388739350000`, not the binary
 // value's exact `45053761388739346432`), without a `.` for a whole number:
 // `60`, `60.5`, `inf`.
-std::string shortest_text(double value);
+proc_macro::Text shortest_text(double value);
 
 }  // namespace zendal_macros::decimal_float

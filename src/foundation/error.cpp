@@ -9,14 +9,14 @@ namespace {
 // An input token as the compiler prints it. Every group of a macro's input
 // carries its backend's text of it (over the bridge, the compiler's own), so
 // no printer is needed.
-std::string input_text(const TokenTree& tree) {
+Text input_text(const TokenTree& tree) {
   if (const proc_macro::Group* group = tree.as_group()) {
     if (group->source_text() == nullptr) unreachable("a group of the input has no text");
     return *group->source_text();
   }
-  if (const proc_macro::Ident* ident = tree.as_ident()) return ident->to_string();
-  if (const proc_macro::Punct* punct = tree.as_punct()) return std::string(1, punct->as_char());
-  return tree.as_literal()->to_string();
+  if (const proc_macro::Ident* ident = tree.as_ident()) return Text(ident->to_string());
+  if (const proc_macro::Punct* punct = tree.as_punct()) return Text(punct->to_string());
+  return Text(tree.as_literal()->to_string());
 }
 
 }  // namespace
@@ -24,16 +24,17 @@ std::string input_text(const TokenTree& tree) {
 Error::Error(UnexpectedToken e)
     : kind_(Kind::UnexpectedToken), text_(input_text(e.tree)), start_(e.tree.span()), end_(e.tree.span()) {}
 
-std::string Error::to_string() const {
+Text Error::to_string() const {
+  Text out;
   switch (kind_) {
-    case Kind::MissingComponent: return "missing component: " + std::string(name_);
-    case Kind::InvalidComponent: return "invalid component: " + std::string(name_) + " was " + std::string(text_.text());
-    case Kind::ExpectedStringLiteral: return "expected string literal";
-    case Kind::UnexpectedToken: return "unexpected token: " + std::string(text_.text());
-    case Kind::UnexpectedEndOfInput: return "unexpected end of input";
-    case Kind::Custom: break;
+    case Kind::MissingComponent: out.append("missing component: ").append(name_); break;
+    case Kind::InvalidComponent: out.append("invalid component: ").append(name_).append(" was ").append(text_.text()); break;
+    case Kind::ExpectedStringLiteral: out.append("expected string literal"); break;
+    case Kind::UnexpectedToken: out.append("unexpected token: ").append(text_.text()); break;
+    case Kind::UnexpectedEndOfInput: out.append("unexpected end of input"); break;
+    case Kind::Custom: out.append(text_.text()); break;
   }
-  return std::string(text_.text());
+  return out;
 }
 
 TokenStream Error::to_compile_error() const {
@@ -59,8 +60,14 @@ TokenStream Error::to_compile_error() const {
   return out;
 }
 
+InternalError::InternalError(std::string_view what) {
+  message_.append(internal_error_prefix).append(what).push_back('\0');
+}
+
+const char* InternalError::what() const noexcept { return std::string_view(message_).data(); }
+
 void unreachable(std::string_view what) {
-  throw InternalError(std::string(internal_error_prefix) + std::string(what));
+  throw InternalError(what);
 }
 
 }  // namespace zendal_macros

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "proc_macro/token_stream.hpp"
@@ -13,6 +12,7 @@
 namespace zendal_macros {
 
 using proc_macro::Span;
+using proc_macro::Text;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
@@ -22,13 +22,13 @@ class Message {
   Message() noexcept = default;
   Message(std::string_view text) noexcept : static_(text) {}
   Message(const char* text) noexcept : static_(text) {}
-  Message(std::string text) : owned_(std::move(text)), is_owned_(true) {}
+  Message(Text text) : owned_(std::move(text)), is_owned_(true) {}
 
-  std::string_view text() const noexcept { return is_owned_ ? std::string_view(owned_) : static_; }
+  std::string_view text() const noexcept { return is_owned_ ? owned_ : static_; }
 
  private:
   std::string_view static_;
-  std::string owned_;
+  Text owned_;
   bool is_owned_ = false;
 };
 
@@ -40,7 +40,7 @@ struct MissingComponent {
 };
 struct InvalidComponent {
   std::string_view name;
-  std::string value;
+  Text value;
   std::optional<Span> span_start, span_end;
 };
 struct ExpectedStringLiteral {
@@ -68,7 +68,7 @@ class Error {
   Error(Custom e) : kind_(Kind::Custom), text_(std::move(e.message)), start_(e.span_start), end_(e.span_end) {}
 
   // The message, with no prefix or trailing newline.
-  std::string to_string() const;
+  Text to_string() const;
   // The first and last span of the error; without spans of its own, the invocation.
   Span span_start() const noexcept { return start_.value_or(Span::mixed_site()); }
   Span span_end() const noexcept { return end_.value_or(span_start()); }

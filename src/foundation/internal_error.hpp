@@ -3,17 +3,24 @@
 // boundary turns one into a panic with its message. No input reaches them.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
 #include <string_view>
+
+#include "proc_macro/text.hpp"
 
 namespace zendal_macros {
 
 // The prefix of every internal error's message.
 inline constexpr std::string_view internal_error_prefix = "internal error: entered unreachable code: internal error: ";
 
-class InternalError : public std::logic_error {
+class InternalError : public std::exception {
  public:
-  using std::logic_error::logic_error;
+  // The message is the prefix and `what`.
+  explicit InternalError(std::string_view what);
+  const char* what() const noexcept override;
+
+ private:
+  proc_macro::Text message_;  // ends in a NUL, for what()
 };
 
 // Throws an InternalError whose message is the prefix and `what`.

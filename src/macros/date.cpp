@@ -1,7 +1,6 @@
 #include "src/macros/date.hpp"
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -60,7 +59,7 @@ MacroResult<std::int32_t> parse_year(Cursor& cursor) {
   // and -(-2^31) does not fit 32 bits.
   const std::int64_t year = sign.factor * std::int64_t{magnitude};
   if (!is_year_in_range(year)) {
-    return Error(InvalidComponent{"year", std::to_string(year), sign.span.value_or(year_span), year_span});
+    return Error(InvalidComponent{"year", Text::decimal(year), sign.span.value_or(year_span), year_span});
   }
   const bool has_many_digits = year < -max_unsigned_year || year > max_unsigned_year;
   if (!sign.span && has_many_digits) return Error(Custom{explicit_sign_message, year_span, year_span});
@@ -69,7 +68,7 @@ MacroResult<std::int32_t> parse_year(Cursor& cursor) {
 
 // A week that the year does not have, reported from `W` to the week.
 Error invalid_week(std::uint8_t week, Span w_span, Span week_span) {
-  return Error(InvalidComponent{"week", std::to_string(week), w_span, week_span});
+  return Error(InvalidComponent{"week", Text::decimal(week), w_span, week_span});
 }
 
 // week_date := "W" week "-" weekday    (the `W` already taken, at `w_span`)
@@ -84,7 +83,7 @@ MacroResult<Date> parse_week_date(std::int32_t year, Span w_span, Cursor& cursor
 
   if (week_number == 0 || week_number > calendar::weeks_in_year(year)) return invalid_week(week_number, w_span, week_span);
   if (weekday_number == 0 || weekday_number > 7) {
-    return Error(InvalidComponent{"day", std::to_string(weekday_number), weekday_span, weekday_span});
+    return Error(InvalidComponent{"day", Text::decimal(weekday_number), weekday_span, weekday_span});
   }
 
   const auto [date_year, ordinal] = calendar::ywd_to_yo(year, week_number, weekday_number);
@@ -102,11 +101,11 @@ MacroResult<Date> parse_calendar_date(std::int32_t year, Span month_span, std::u
   const auto [day_span, day_number] = *day;
 
   if (month == 0 || month > 12) {
-    return Error(InvalidComponent{"month", std::to_string(month), month_span, month_span});
+    return Error(InvalidComponent{"month", Text::decimal(month), month_span, month_span});
   }
   const auto month_number = static_cast<std::uint8_t>(month);
   if (day_number == 0 || day_number > calendar::days_in_year_month(year, month_number)) {
-    return Error(InvalidComponent{"day", std::to_string(day_number), day_span, day_span});
+    return Error(InvalidComponent{"day", Text::decimal(day_number), day_span, day_span});
   }
   const auto [date_year, ordinal] = calendar::ymd_to_yo(year, month_number, day_number);
   return Date{date_year, ordinal};
@@ -115,7 +114,7 @@ MacroResult<Date> parse_calendar_date(std::int32_t year, Span month_span, std::u
 // ordinal_date := ordinal    (already taken)
 MacroResult<Date> check_ordinal_date(std::int32_t year, Span ordinal_span, std::uint16_t ordinal) {
   if (ordinal == 0 || ordinal > calendar::days_in_year(year)) {
-    return Error(InvalidComponent{"ordinal", std::to_string(ordinal), ordinal_span, ordinal_span});
+    return Error(InvalidComponent{"ordinal", Text::decimal(ordinal), ordinal_span, ordinal_span});
   }
   return Date{year, ordinal};
 }

@@ -1,6 +1,5 @@
 #include "src/macros/offset.hpp"
 
-#include <string>
 #include <utility>
 
 #include "src/foundation/calendar.hpp"
@@ -39,7 +38,7 @@ MacroResult<Part> parse_part(std::string_view component, Cursor& cursor) {
 // negative field would give the offset two signs.
 MacroResult<Part> check_part(std::string_view component, Part part, std::int8_t max) {
   if (part.value >= 0 && part.value <= max) return part;
-  return Error(InvalidComponent{component, std::to_string(part.value), part.span, part.span});
+  return Error(InvalidComponent{component, Text::decimal(part.value), part.span, part.span});
 }
 
 }  // namespace

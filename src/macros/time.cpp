@@ -1,6 +1,5 @@
 #include "src/macros/time.hpp"
 
-#include <string>
 
 #include "src/foundation/calendar.hpp"
 #include "src/foundation/consume.hpp"
@@ -43,7 +42,7 @@ MacroResult<MinuteAndSecond> parse_minute_and_second(Cursor& cursor) {
 // Only the hour 0 is rejected here; the range check follows.
 MacroResult<std::uint16_t> to_24_hour(std::uint8_t hour, Span hour_span, Period period, std::optional<Span> period_span) {
   if (period == Period::None) return std::uint16_t{hour};
-  if (hour == 0) return Error(InvalidComponent{"hour", "0", hour_span, period_span});
+  if (hour == 0) return Error(InvalidComponent{"hour", Text("0"), hour_span, period_span});
   if (hour == 12) return static_cast<std::uint16_t>(period == Period::Am ? 0 : 12);
   return static_cast<std::uint16_t>(period == Period::Pm ? hour + 12 : hour);
 }
@@ -93,10 +92,10 @@ MacroResult<Time> parse(Cursor& cursor) {
   auto converted_hour = to_24_hour(written_hour, hour_span, period, period_span);
   if (!converted_hour) return std::move(converted_hour).error();
   if (*converted_hour >= calendar::hours_per_day) {
-    return Error(InvalidComponent{"hour", std::to_string(*converted_hour), hour_span, period_span.value_or(hour_span)});
+    return Error(InvalidComponent{"hour", Text::decimal(*converted_hour), hour_span, period_span.value_or(hour_span)});
   }
   if (parts.minute >= calendar::minutes_per_hour) {
-    return Error(InvalidComponent{"minute", std::to_string(parts.minute), parts.minute_span, parts.minute_span});
+    return Error(InvalidComponent{"minute", Text::decimal(parts.minute), parts.minute_span, parts.minute_span});
   }
   // A literal that another macro built may carry a `-`; a negative second is
   // as much out of range as 60.

@@ -47,12 +47,12 @@ std::string describe(const TokenStream& stream) {
     out += "<" + std::to_string(tree.span().raw()) + ">";
     if (const Group* group = tree.as_group()) {
       out += "G" + std::to_string(static_cast<int>(group->delimiter()));
-      if (group->source_text() != nullptr) out += "`" + *group->source_text() + "`";
+      if (group->source_text() != nullptr) out += "`" + std::string(*group->source_text()) + "`";
       out += "[" + describe(group->stream()) + "]";
     } else if (const Punct* punct = tree.as_punct()) {
       out += std::string("P") + punct->as_char() + (punct->spacing() == Spacing::Joint ? "j" : "a");
     } else if (const Literal* literal = tree.as_literal()) {
-      out += (literal->kind() == Literal::Kind::Integer ? "Li" : "Lo") + literal->to_string();
+      out += (literal->kind() == Literal::Kind::Integer ? "Li" : "Lo") + std::string(literal->to_string());
     } else {
       out += "I" + source::to_string(tree);
     }
@@ -65,7 +65,7 @@ TEST(Wire, RoundTripsEveryKindOfTree) {
   const TokenStream original = sample_stream();
   const std::vector<std::uint8_t> bytes = wire::encode(original);
   wire::Decoded decoded = wire::decode(bytes);
-  ASSERT_FALSE(decoded.error) << decoded.error->message;
+  ASSERT_FALSE(decoded.error) << std::string_view(decoded.error->message);
   EXPECT_EQ(describe(decoded.stream), describe(original));
 }
 
@@ -172,7 +172,7 @@ TEST(Wire, EachFieldTakesExactlyItsValues) {
       if (!named) {
         EXPECT_TRUE(decoded.error.has_value()) << field.name << " " << byte;
       } else if (field.each_value_decodes) {
-        ASSERT_FALSE(decoded.error) << field.name << " " << byte << ": " << decoded.error->message;
+        ASSERT_FALSE(decoded.error) << field.name << " " << byte << ": " << std::string_view(decoded.error->message);
         EXPECT_EQ(wire::encode(decoded.stream), bytes) << field.name << " " << byte;
       }
     }
@@ -191,7 +191,7 @@ Expansion call(std::string_view name, const std::vector<std::uint8_t>& input) {
   Expansion result{status, {}};
   if (status == zendal_macros_v1_ok) {
     wire::Decoded decoded = wire::decode({buffer.data, buffer.length});
-    result.output = decoded.error ? "undecodable: " + decoded.error->message : source::print_stream(decoded.stream);
+    result.output = decoded.error ? "undecodable: " + std::string(decoded.error->message) : source::print_stream(decoded.stream);
   } else if (buffer.data != nullptr) {
     result.output.assign(reinterpret_cast<const char*>(buffer.data), buffer.length);
   }

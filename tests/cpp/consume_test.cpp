@@ -38,7 +38,7 @@ template <class T>
 std::string read_number(std::string_view text) {
   Lexed lexed(text);
   auto result = consume_number<T>("n", lexed.cursor);
-  if (!result) return result.error().to_string();
+  if (!result) return std::string(result.error().to_string());
   if constexpr (std::is_same_v<T, double>) return std::to_string(result->second);
   return std::to_string(+result->second);
 }

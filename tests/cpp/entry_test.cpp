@@ -122,19 +122,19 @@ TEST(Error, CompileErrorCarriesTheStartSpanOnThePathAndTheEndSpanOnTheMessage) {
     std::string expected;
   };
   const Case cases[] = {
-      {InvalidComponent{"hour", "26", start, end}, start, end,
+      {InvalidComponent{"hour", Text("26"), start, end}, start, end,
        R"(:S :S coreS :S :S compile_errorS !S ("invalid component: hour was 26")E)"},
-      {InvalidComponent{"hour", "26", std::nullopt, end}, mixed, end,
+      {InvalidComponent{"hour", Text("26"), std::nullopt, end}, mixed, end,
        R"(:S :S coreS :S :S compile_errorS !S ("invalid component: hour was 26")E)"},
-      {InvalidComponent{"hour", "26", start, std::nullopt}, start, start,
+      {InvalidComponent{"hour", Text("26"), start, std::nullopt}, start, start,
        R"(:S :S coreS :S :S compile_errorS !S ("invalid component: hour was 26")S)"},
       {UnexpectedEndOfInput{}, mixed, mixed, R"(:S :S coreS :S :S compile_errorS !S ("unexpected end of input")S)"},
-      {Custom{std::string("say \"hi\" \\ there"), start, end}, start, end,
+      {Custom{Text("say \"hi\" \\ there"), start, end}, start, end,
        R"(:S :S coreS :S :S compile_errorS !S ("say \"hi\" \\ there")E)"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.error.span_start(), c.start) << c.error.to_string();
-    EXPECT_EQ(c.error.span_end(), c.end) << c.error.to_string();
+    EXPECT_EQ(c.error.span_start(), c.start) << std::string_view(c.error.to_string());
+    EXPECT_EQ(c.error.span_end(), c.end) << std::string_view(c.error.to_string());
     // Each token resolves at the mixed site, located at the error's span.
     const Span located_start = Span::mixed_site().located_at(c.start);
     const Span located_end = Span::mixed_site().located_at(c.end);

@@ -91,7 +91,7 @@ inline Expansion expand(std::string_view input) {
   const auto end = map.range(error.span_end());
   std::string reported = "<invocation>";
   if (start && end) reported = std::string(map.text().substr(start->begin, end->end - start->begin));
-  return {"", error.to_string(), reported};
+  return {"", std::string(error.to_string()), reported};
 }
 
 }  // namespace zendal_macros::testing

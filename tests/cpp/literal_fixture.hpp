@@ -155,7 +155,7 @@ template <class Record>
 Outcome<Record> outcome_of(const MacroResult<Record>& result, const Input& input) {
   if (result) return *result;
   const Error& error = result.error();
-  return Failure{error.to_string(), input.text(error.span_start(), error.span_end())};
+  return Failure{std::string(error.to_string()), input.text(error.span_start(), error.span_end())};
 }
 
 template <class Record>

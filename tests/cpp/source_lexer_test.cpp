@@ -37,7 +37,7 @@ void describe(const TokenStream& stream, const SourceMap& map, std::string& out)
     } else if (const Punct* punct = tree.as_punct()) {
       out += std::string("punct:") + punct->as_char() + (punct->spacing() == Spacing::Joint ? ":joint" : ":alone") + at;
     } else if (const Ident* ident = tree.as_ident()) {
-      out += "ident:" + ident->to_string() + at;
+      out += "ident:" + std::string(ident->to_string()) + at;
     } else {
       out += "lit:" + source::to_string(tree) + at;
     }

@@ -17,7 +17,7 @@ MacroResult<std::pair<Span, std::vector<std::uint8_t>>> decode(std::string_view 
 
 std::string decoded(std::string_view source) {
   auto result = decode(source);
-  if (!result) return "error: " + result.error().to_string();
+  if (!result) return "error: " + std::string(result.error().to_string());
   EXPECT_EQ(result->first, test_literal_span);
   return std::string(result->second.begin(), result->second.end());
 }

@@ -31,7 +31,8 @@ std::uint64_t read_bits(const std::string& text) try {
   Cursor cursor(TokenStream(proc_macro::Literal::from_source(text, Span::call_site())));
   const auto second = consume_number<double>("second", cursor);
   if (!second) {
-    std::fprintf(stderr, "zendal_float_check: %s: %s\n", text.c_str(), second.error().to_string().c_str());
+    const std::string message(second.error().to_string());
+    std::fprintf(stderr, "zendal_float_check: %s: %s\n", text.c_str(), message.c_str());
     std::exit(1);  // every input is well-formed
   }
   return std::bit_cast<std::uint64_t>(second->second);
