@@ -1,5 +1,6 @@
 #include "proc_macro/token_stream.hpp"
 
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -25,6 +26,26 @@ void detach_unshared(std::vector<TokenTree>& trees, std::vector<detail::Shared<T
 }
 
 }  // namespace
+
+Text& Text::append(std::string_view text) {
+  bytes_.insert(bytes_.end(), text.begin(), text.end());
+  return *this;
+}
+
+void Text::push_back(char c) { bytes_.push_back(c); }
+
+void Text::reserve(std::size_t size) { bytes_.reserve(size); }
+
+Text& Text::append_magnitude(std::uint64_t value) {
+  char digits[20];  // of the largest 64-bit value, written from the end
+  char* const end = digits + sizeof digits;
+  char* first = end;
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return append({first, static_cast<std::size_t>(end - first)});
+}
 
 TokenStream::TokenStream(TokenTree tree) { trees_.push_back(std::move(tree)); }
 

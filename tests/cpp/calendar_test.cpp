@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -193,7 +194,7 @@ TEST(Calendar, MonthOutsideTheYearIsAnInternalError) {
         call(month);
         ADD_FAILURE() << "month " << int{month} << " was accepted";
       } catch (const InternalError& e) {
-        EXPECT_TRUE(std::string_view(e.what()).starts_with(internal_error_prefix)) << e.what();
+        EXPECT_EQ(std::string_view(e.what()), std::string(internal_error_prefix) + "invalid month");
       }
     }
   }
