@@ -1,6 +1,7 @@
 #include "proc_macro/token_stream.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -28,7 +29,11 @@ void detach_unshared(std::vector<TokenTree>& trees, std::vector<detail::Shared<T
 }  // namespace
 
 Text& Text::append(std::string_view text) {
-  bytes_.insert(bytes_.end(), text.begin(), text.end());
+  // resize and a copy rather than a range insert, which g++ 12 at -O3 warns
+  // about as an overflow it cannot rule out (-Wstringop-overflow).
+  const std::size_t size = bytes_.size();
+  bytes_.resize(size + text.size());
+  if (!text.empty()) std::memcpy(bytes_.data() + size, text.data(), text.size());
   return *this;
 }
 
