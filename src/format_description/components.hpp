@@ -15,7 +15,7 @@
 #include "src/format_description/emitted/component.hpp"
 #include "src/format_description/emitted/modifier.hpp"
 #include "src/format_description/stage.hpp"
-#include "src/foundation/to_tokens.hpp"
+#include "src/foundation/non_zero.hpp"
 
 namespace zendal_macros::format_description::components {
 

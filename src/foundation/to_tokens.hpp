@@ -15,6 +15,7 @@
 
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
+#include "src/foundation/non_zero.hpp"
 
 namespace zendal_macros {
 
@@ -26,11 +27,6 @@ using proc_macro::Punct;
 using proc_macro::Spacing;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
-
-// An unsigned 16-bit number that is never 0.
-struct NonZeroU16 {
-  std::uint16_t value;
-};
 
 TokenTree to_token_tree(std::int8_t value);
 TokenTree to_token_tree(std::uint8_t value);

@@ -15,6 +15,7 @@
 #include "source/source_map.hpp"
 #include "src/format_description/pipeline.hpp"
 #include "src/foundation/error.hpp"
+#include "src/foundation/to_tokens.hpp"
 #include "src/macros/format_description.hpp"
 #include "tests/cpp/token_text.hpp"
 

@@ -1,5 +1,7 @@
 #include "src/format_description/emitted/component.hpp"
 
+#include "src/foundation/to_tokens.hpp"
+
 namespace zendal_macros::format_description::emitted {
 
 void Component::append_to(TokenStream& stream) const {

@@ -10,7 +10,7 @@ struct Component {
   const modifier::Record* record;  // never null
   modifier::Values values;         // one per field of the record, in its order
 
-  void append_to(TokenStream& stream) const;
+  void append_to(proc_macro::TokenStream& stream) const;
 };
 
 }  // namespace zendal_macros::format_description::emitted

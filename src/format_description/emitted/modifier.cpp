@@ -1,5 +1,7 @@
 #include "src/format_description/emitted/modifier.hpp"
 
+#include "src/foundation/to_tokens.hpp"
+
 namespace zendal_macros::format_description::emitted::modifier {
 
 namespace {

@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "src/foundation/to_tokens.hpp"
+#include "proc_macro/token_stream_fwd.hpp"
 
 namespace zendal_macros::format_description::emitted::modifier {
 
@@ -50,6 +50,6 @@ inline constexpr std::size_t max_fields = 5;
 using Values = std::array<std::uint16_t, max_fields>;
 
 // The record's one token tree (see the top of this file).
-TokenTree record_tree(const Record& record, const Values& values);
+proc_macro::TokenTree record_tree(const Record& record, const Values& values);
 
 }  // namespace zendal_macros::format_description::emitted::modifier

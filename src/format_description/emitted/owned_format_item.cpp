@@ -1,6 +1,7 @@
 #include "src/format_description/emitted/owned_format_item.hpp"
 
 #include "src/foundation/internal_error.hpp"
+#include "src/foundation/to_tokens.hpp"
 
 namespace zendal_macros::format_description::emitted {
 

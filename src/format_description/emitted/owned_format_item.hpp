@@ -19,7 +19,7 @@ struct OwnedFormatItem {
 
   // Appends `BorrowedFormatItem :: Member ...`; nested items recurse, within
   // the nesting limit the parser enforces.
-  void append_to(TokenStream& stream) &&;
+  void append_to(proc_macro::TokenStream& stream) &&;
 };
 
 }  // namespace zendal_macros::format_description::emitted
