@@ -3,10 +3,12 @@
 # that each parse their standard headers again; <string> alone costs a unit
 # about a third of all its other standard headers, so no piece of
 # build_support/macros_units.txt may include it, nor <stdexcept> (which
-# includes it in libstdc++). Checked with g++ (libstdc++), and with clang and
-# libc++ when they are installed; libc++'s <stdexcept> is included by nearly
-# every container there and does not include <string>, so only <string> is
-# refused there.
+# includes it in libstdc++), nor the other headers the library was freed of
+# for their cost: <algorithm>, <cmath>, <functional>, <memory>,
+# <system_error>, <tuple>, <variant>. Checked with g++ (libstdc++), and with
+# clang and libc++ when they are installed; libc++ 14's containers include
+# most of those themselves (its <stdexcept> does not include <string>), so
+# only <string> is refused there.
 #
 #   tools/header_check.sh
 #
@@ -41,11 +43,11 @@ check() {
     done
 }
 
-check "g++ and libstdc++" '/string|/stdexcept|/bits/basic_string\.h' g++
+check "g++ and libstdc++" '/(string|stdexcept|algorithm|cmath|functional|memory|system_error|tuple|variant)|/bits/basic_string\.h' g++
 if echo 'int main() {}' | clang++ -x c++ -std=c++20 -stdlib=libc++ - -o /dev/null 2>/dev/null; then
     check "clang and libc++" '/string' clang++ -stdlib=libc++
 else
     echo "clang++ with libc++ is not available: checked with g++ only" >&2
 fi
-[[ $status -eq 0 ]] && echo "no piece of the proc macro's C++ includes <string> or <stdexcept>"
+[[ $status -eq 0 ]] && echo "no piece of the proc macro's C++ includes <string>, <stdexcept> or another refused header"
 exit $status

@@ -11,8 +11,6 @@ use std::process::Command;
 
 use crate::cxx::{read_units, sources_in};
 
-const UNITS: &str = "build_support/macros_units.txt";
-
 /// The repository root: the package of the proc-macro crate.
 fn root() -> PathBuf {
     Path::new(env!("CARGO_MANIFEST_DIR")).join("../..").canonicalize().expect("the repository root")
@@ -30,51 +28,42 @@ fn packaged() -> BTreeSet<String> {
     String::from_utf8(output.stdout).expect("UTF-8 file list").lines().map(String::from).collect()
 }
 
-/// The includes of a C++ file written with `open` (`"` or `<`): `#include
-/// "path"` or `<path>`, whatever the conditions around it (a superset of what
-/// any one compiler reads).
-fn includes(text: &str, open: char) -> impl Iterator<Item = &str> {
-    let close = if open == '<' { '>' } else { '"' };
-    text.lines().filter_map(move |line| {
+/// The quoted includes of a C++ file: `#include "path"`, whatever the
+/// conditions around it (a superset of what any one compiler reads).
+fn quoted_includes(text: &str) -> impl Iterator<Item = &str> {
+    text.lines().filter_map(|line| {
         let rest = line.trim_start().strip_prefix('#')?.trim_start().strip_prefix("include")?.trim_start();
-        rest.strip_prefix(open)?.split(close).next()
+        rest.strip_prefix('"')?.split('"').next()
     })
 }
 
-/// Every C++ file the proc macro's units compile: their sources and,
-/// transitively, the headers they include, each resolved as the compiler does
-/// (beside the including file, then on the include path, the root), with its
-/// text.
-fn compiled_by_the_build(root: &Path) -> Vec<(PathBuf, String)> {
+/// Every file the build reads, relative to the root: the build's own files
+/// and the closure of the units' sources under their quoted includes, each
+/// resolved as the compiler does (beside the including file, then on the
+/// include path, the root).
+fn read_by_the_build(root: &Path) -> BTreeSet<String> {
+    const UNITS: &str = "build_support/macros_units.txt";
     let manifest = std::fs::read_to_string(root.join(UNITS)).expect("the unit list");
     let units = read_units(&manifest, &|folder: &str| sources_in(root, folder)).expect("the unit list parses");
     let mut pending: Vec<PathBuf> = units.into_iter().flat_map(|unit| unit.sources).map(|source| root.join(source)).collect();
     let mut seen: BTreeSet<PathBuf> = BTreeSet::new();
-    let mut files = Vec::new();
     while let Some(file) = pending.pop() {
         if !seen.insert(file.clone()) {
             continue;
         }
         let text = std::fs::read_to_string(&file).unwrap_or_else(|e| panic!("{}: {e}", file.display()));
-        for include in includes(&text, '"') {
+        for include in quoted_includes(&text) {
             let beside = file.parent().expect("a file has a folder").join(include);
             let resolved = if beside.is_file() { beside } else { root.join(include) };
             assert!(resolved.is_file(), "{} includes {include}, which does not exist", file.display());
             pending.push(resolved);
         }
-        files.push((file, text));
     }
-    files
-}
-
-/// Every file the build reads, relative to the root: the build's own files
-/// and the C++ the units compile.
-fn read_by_the_build(root: &Path) -> BTreeSet<String> {
     let relative = |path: &Path| {
         let path = path.canonicalize().expect("an existing file");
         path.strip_prefix(root).expect("inside the repository").to_string_lossy().replace('\\', "/")
     };
-    let mut files: BTreeSet<String> = compiled_by_the_build(root).iter().map(|(path, _)| relative(path)).collect();
+    let mut files: BTreeSet<String> = seen.iter().map(|path| relative(path)).collect();
     files.extend(["Cargo.toml", UNITS].map(String::from));
     // The build script and, transitively, the modules it names with `#[path]`
     // (relative to the file that names them).
@@ -102,24 +91,3 @@ fn the_package_ships_every_file_the_build_reads() {
     );
 }
 
-
-/// Standard headers the proc macro's C++ keeps out: each costs every unit that
-/// includes it a large share of its compile (measured with g++ 12 and
-/// libstdc++, where `<stdexcept>` and `<system_error>` bring `<string>` in),
-/// and the library does their work with the lighter headers or a line of its
-/// own.
-const KEPT_OUT: &[&str] =
-    &["algorithm", "cmath", "functional", "memory", "stdexcept", "string", "system_error", "tuple", "variant"];
-
-#[test]
-fn the_macros_cpp_includes_no_heavy_standard_header() {
-    let root = root();
-    let mut found = Vec::new();
-    for (file, text) in compiled_by_the_build(&root) {
-        for header in includes(&text, '<').filter(|header| KEPT_OUT.contains(header)) {
-            found.push(format!("{} includes <{header}>", file.strip_prefix(&root).unwrap_or(&file).display()));
-        }
-    }
-    found.sort();
-    assert!(found.is_empty(), "the proc macro's C++ includes headers it keeps out:\n{}", found.join("\n"));
-}
