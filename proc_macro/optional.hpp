@@ -1,8 +1,9 @@
 // Optional: a value or none. A flag and a union rather than std::optional:
 // the library holds optionals of many types, and libstdc++'s layers of
-// storage bases for each of them were a quarter of the functions of the proc
-// macro's unit at -O0 and some 7% of its compile time (as src/foundation/
-// result.hpp does for std::variant).
+// storage bases for each of them were 942 of the 3,313 functions of the proc
+// macro's C++ as one unit at -O0; in their place this one cut the unit's
+// compile by 5% (9.64 to 9.16 billion instructions at -Og). The same reason
+// as src/foundation/result.hpp's for std::variant.
 //
 // Copying and moving are trivial when T's are, so an Optional<Span> or an
 // Optional<std::uint16_t> stays trivially copyable. Reading an empty one is
