@@ -7,10 +7,10 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <optional>
 #include <span>
 #include <string_view>
 
+#include "proc_macro/optional.hpp"
 #include "proc_macro/wire.hpp"
 #include "src/foundation/error.hpp"
 #include "src/lib.hpp"
@@ -44,7 +44,7 @@ int32_t expand(std::string_view name, std::span<const std::uint8_t> input, zenda
   // Encoded as it is made, into the buffer handed across: a long expansion is
   // never held whole, nor copied.
   proc_macro::wire::Encoder expansion;
-  if (std::optional<zendal_macros::Error> error = entry->expand_into(std::move(decoded.stream), expansion)) {
+  if (proc_macro::Optional<zendal_macros::Error> error = entry->expand_into(std::move(decoded.stream), expansion)) {
     expansion.extend(error->to_compile_error());
   }
   const proc_macro::wire::Buffer bytes = std::move(expansion).release();

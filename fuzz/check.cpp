@@ -114,7 +114,7 @@ std::string path_to(std::span<const TokenTree> trees, std::size_t at) {
 std::vector<FoundCall> find_calls(const TokenStream& expansion) {
   std::vector<FoundCall> found;
   proc_macro::TreeWalk walk(expansion.trees());
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+  while (const proc_macro::Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
     if (step->end) continue;
     const std::span<const TokenTree> trees = step->siblings;
     const std::size_t at = step->index;
@@ -226,7 +226,7 @@ std::vector<FlatToken> flatten(const TokenStream& stream) {
   using Kind = FlatToken::Kind;
   std::vector<FlatToken> out;
   proc_macro::TreeWalk walk(stream.trees());
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+  while (const proc_macro::Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
     const TokenTree& tree = *step->tree;
     if (const Group* group = tree.as_group()) {
       if (group->delimiter() != Delimiter::None) out.push_back({step->end ? Kind::Close : Kind::Open, {}, group->delimiter()});
@@ -445,7 +445,7 @@ TokenStream expand_through_c_boundary(std::string_view macro, const TokenStream&
 
 std::optional<std::string> not_from_compiler(const TokenStream& input) {
   proc_macro::TreeWalk walk(input.trees());
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+  while (const proc_macro::Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
     if (step->end) continue;
     if (std::optional<std::string> why = tree_not_from_compiler(*step->tree)) return why;
     const Group* group = step->tree->as_group();
@@ -490,7 +490,7 @@ void record(std::string_view line, const TokenStream* input) {
   record.names.clear();
   if (input == nullptr) return;
   proc_macro::TreeWalk walk(input->trees());
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+  while (const proc_macro::Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
     if (step->end) continue;
     const TokenTree& tree = *step->tree;
     const Group* group = tree.as_group();

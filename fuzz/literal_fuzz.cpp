@@ -433,7 +433,7 @@ class Builder {
 // either resolution) one of the input's.
 void check_spans(const TokenStream& expansion, std::uint32_t input_spans) {
   proc_macro::TreeWalk walk(expansion.trees());
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+  while (const proc_macro::Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
     const Span span = step->tree->span();
     if (span.is_backend() && span.index() >= input_spans) zendal_fuzz::fail("expansion points outside its input");
     walk.enter();

@@ -278,7 +278,7 @@ class Tokens {
  public:
   explicit Tokens(const TokenStream& input) {
     proc_macro::TreeWalk walk(input.trees());
-    while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+    while (const proc_macro::Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
       if (step->end) continue;
       const Group* group = step->tree->as_group();
       if (group != nullptr && group->delimiter() == Delimiter::None) {

@@ -76,7 +76,7 @@ std::string text_of(const Expansion& expansion) { return {expansion.output.begin
 std::optional<std::string> not_from_bridge(const TokenStream& stream) {
   if (std::optional<std::string> why = zendal_fuzz::not_from_compiler(stream)) return why;
   proc_macro::TreeWalk walk(stream.trees());
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+  while (const proc_macro::Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
     const proc_macro::Group* group = step->tree->as_group();
     if (group == nullptr || step->end) continue;
     if (group->delimiter() != Delimiter::None && !group->stream().empty()) return "a delimited group with its trees";

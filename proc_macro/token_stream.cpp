@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "proc_macro/internal_error.hpp"
 #include "proc_macro/token_sink.hpp"
 
 namespace proc_macro {
@@ -155,5 +156,13 @@ void TokenTree::set_span(Span span) noexcept {
     case Kind::Literal: literal_.set_span(span); break;
   }
 }
+
+InternalError::InternalError(std::string_view what) {
+  message_.append(internal_error_prefix).append(what).push_back('\0');
+}
+
+const char* InternalError::what() const noexcept { return std::string_view(message_).data(); }
+
+void unreachable(std::string_view what) { throw InternalError(what); }
 
 }  // namespace proc_macro

@@ -9,10 +9,10 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <vector>
 
+#include "proc_macro/optional.hpp"
 #include "proc_macro/token_stream.hpp"
 
 namespace proc_macro {
@@ -40,7 +40,7 @@ class TreeWalk {
 
   // The next step; none once the stream is done. A group is one step: its
   // trees are visited only when `enter` follows it.
-  std::optional<Step> next() {
+  Optional<Step> next() {
     while (!levels_.empty()) {
       Level& level = levels_.back();
       if (level.next < level.trees.size()) {
@@ -55,7 +55,7 @@ class TreeWalk {
         return Step{group, true, levels_.back().trees, levels_.back().next - 1};
       }
     }
-    return std::nullopt;
+    return none;
   }
 
   // Visits the contents of the group the last step returned next, then a

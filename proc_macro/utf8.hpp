@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
+
+#include "proc_macro/optional.hpp"
 
 namespace proc_macro::utf8 {
 
@@ -49,7 +50,7 @@ inline Decoded decode(std::string_view text, std::size_t pos) {
 }
 
 // The offset of the first byte that is not part of valid UTF-8, if any.
-inline std::optional<std::uint32_t> first_invalid(std::string_view text) {
+inline Optional<std::uint32_t> first_invalid(std::string_view text) {
   auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
   std::size_t i = 0;
   while (i < text.size()) {
@@ -75,7 +76,7 @@ inline std::optional<std::uint32_t> first_invalid(std::string_view text) {
     }
     i += length;
   }
-  return std::nullopt;
+  return none;
 }
 
 }  // namespace proc_macro::utf8

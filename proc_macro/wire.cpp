@@ -78,7 +78,7 @@ class Reader {
 struct OpenGroup {
   Delimiter delimiter;
   Span span;
-  std::optional<std::string_view> text;
+  Optional<std::string_view> text;
   TokenStream contents;
   std::uint32_t remaining;
 };
@@ -190,7 +190,7 @@ void Encoder::write_group_header(Delimiter delimiter, Span span, const Text* tex
 void Encoder::push(TokenTree tree) {
   ++levels_.back().count;
   walk_.restart(std::span(&tree, 1));
-  while (const std::optional<TreeWalk::Step> step = walk_.next()) {
+  while (const Optional<TreeWalk::Step> step = walk_.next()) {
     if (step->end) continue;  // a group's count comes before its trees
     const Group* group = step->tree->as_group();
     if (group == nullptr) {
@@ -251,7 +251,7 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
   std::vector<OpenGroup> stack;
   std::uint32_t top_count = 0;
   if (!in.u32(top_count) || top_count > in.remaining()) return fail("truncated token stream");
-  stack.push_back({Delimiter::None, Span::call_site(), std::nullopt, {}, top_count});
+  stack.push_back({Delimiter::None, Span::call_site(), none, {}, top_count});
   while (true) {
     OpenGroup& open = stack.back();
     if (open.remaining == 0) {
@@ -275,7 +275,7 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     }
     std::uint8_t delimiter = 0, has_text = 0;
     std::uint32_t span = 0, count = 0;
-    std::optional<std::string_view> text;
+    Optional<std::string_view> text;
     if (!in.u8(delimiter) || !is_delimiter(delimiter) || !in.u32(span) || !in.u8(has_text) ||
         !is_group_text_flag(has_text)) {
       return fail("malformed group");
@@ -288,7 +288,7 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     stack.push_back({static_cast<Delimiter>(delimiter), Span::from_raw(span), std::move(text), {}, count});
   }
   if (!in.at_end()) return fail("trailing bytes after token stream");
-  return Decoded{std::move(stack.back().contents), std::nullopt};
+  return Decoded{std::move(stack.back().contents), none};
 }
 
 }  // namespace proc_macro::wire

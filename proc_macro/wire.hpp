@@ -22,12 +22,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
 #include "proc_macro/boundary.hpp"
+#include "proc_macro/optional.hpp"
 #include "proc_macro/text.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
@@ -90,7 +90,7 @@ struct DecodeError {
 // Never reads out of bounds; a malformed buffer gives the reason.
 struct Decoded {
   TokenStream stream;
-  std::optional<DecodeError> error;
+  Optional<DecodeError> error;
 };
 Decoded decode(std::span<const std::uint8_t> bytes);
 

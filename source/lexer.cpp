@@ -1118,7 +1118,7 @@ PrintToken::Kind print_kind(TokenKind kind) {
 LexResult lex_text(SourceMap& map) {
   std::string_view text = map.text();
   if (text.size() > UINT32_MAX - 1) return {{}, {{lex_errors::too_large(), Stage::Fatal}}};
-  if (std::optional<std::uint32_t> bad = utf8::first_invalid(text)) {
+  if (proc_macro::Optional<std::uint32_t> bad = utf8::first_invalid(text)) {
     return {{}, {{lex_errors::invalid_utf8({*bad, *bad + 1}), Stage::Fatal}}};
   }
   return StreamBuilder(map).run(skip_preamble(text));

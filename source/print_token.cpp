@@ -26,7 +26,7 @@ PrintSpacing print_spacing(Spacing spacing) {
 
 void PrintTokenizer::tree(const TokenTree& tree) {
   proc_macro::TreeWalk walk(std::span(&tree, 1));
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+  while (const proc_macro::Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
     if (step->end) {
       close();
     } else if (const Group* group = step->tree->as_group()) {

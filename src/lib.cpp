@@ -1,6 +1,6 @@
 #include "src/lib.hpp"
 
-
+#include "proc_macro/optional.hpp"
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
 #include "src/macros/date.hpp"
@@ -17,38 +17,38 @@ namespace {
 // The frame of the five literal macros: parse the whole input into the
 // record, then `const { <record's expression> }`, or the error.
 template <class Record>
-std::optional<Error> expand_literal(TokenStream input, MacroResult<Record> (*parse)(Cursor&), TokenSink& out) {
+Optional<Error> expand_literal(TokenStream input, MacroResult<Record> (*parse)(Cursor&), TokenSink& out) {
   Cursor cursor(std::move(input));
   MacroResult<Record> record = parse(cursor);
   if (!record) return std::move(record).error();
-  if (std::optional<Error> leftover = expect_end(cursor)) return leftover;
+  if (Optional<Error> leftover = expect_end(cursor)) return leftover;
 
   open_const_block(out);
   out.extend(into_token_stream(std::move(record).value()));
   out.close();
-  return std::nullopt;
+  return none;
 }
 
 }  // namespace
 
 namespace entry {
 
-std::optional<Error> date(TokenStream input, TokenSink& out) {
+Optional<Error> date(TokenStream input, TokenSink& out) {
   return expand_literal(std::move(input), &zendal_macros::date::parse, out);
 }
-std::optional<Error> datetime(TokenStream input, TokenSink& out) {
+Optional<Error> datetime(TokenStream input, TokenSink& out) {
   return expand_literal(std::move(input), &zendal_macros::datetime::parse, out);
 }
-std::optional<Error> utc_datetime(TokenStream input, TokenSink& out) {
+Optional<Error> utc_datetime(TokenStream input, TokenSink& out) {
   return expand_literal(std::move(input), &zendal_macros::utc_datetime::parse, out);
 }
-std::optional<Error> offset(TokenStream input, TokenSink& out) {
+Optional<Error> offset(TokenStream input, TokenSink& out) {
   return expand_literal(std::move(input), &zendal_macros::offset::parse, out);
 }
-std::optional<Error> time(TokenStream input, TokenSink& out) {
+Optional<Error> time(TokenStream input, TokenSink& out) {
   return expand_literal(std::move(input), &zendal_macros::time::parse, out);
 }
-std::optional<Error> format_description(TokenStream input, TokenSink& out) {
+Optional<Error> format_description(TokenStream input, TokenSink& out) {
   return format_description_body(std::move(input), out);
 }
 
@@ -65,7 +65,7 @@ const std::array<MacroEntry, 6> macros = {{
 
 TokenStream MacroEntry::expand(TokenStream input) const {
   proc_macro::TokenStreamBuilder out;
-  if (std::optional<Error> error = expand_into(std::move(input), out)) return error->to_compile_error();
+  if (Optional<Error> error = expand_into(std::move(input), out)) return error->to_compile_error();
   return std::move(out).finish();
 }
 

@@ -4,14 +4,16 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string_view>
 
+#include "proc_macro/optional.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 
 namespace zendal_macros {
 
+using proc_macro::none;
+using proc_macro::Optional;
 using proc_macro::TokenSink;
 using proc_macro::TokenStream;
 
@@ -22,17 +24,17 @@ class Error;
 // `out`, piece by piece (a long format description's table is never held
 // whole), or writes nothing and returns the error of an invalid one.
 namespace entry {
-std::optional<Error> date(TokenStream input, TokenSink& out);
-std::optional<Error> datetime(TokenStream input, TokenSink& out);
-std::optional<Error> utc_datetime(TokenStream input, TokenSink& out);
-std::optional<Error> offset(TokenStream input, TokenSink& out);
-std::optional<Error> time(TokenStream input, TokenSink& out);
-std::optional<Error> format_description(TokenStream input, TokenSink& out);
+Optional<Error> date(TokenStream input, TokenSink& out);
+Optional<Error> datetime(TokenStream input, TokenSink& out);
+Optional<Error> utc_datetime(TokenStream input, TokenSink& out);
+Optional<Error> offset(TokenStream input, TokenSink& out);
+Optional<Error> time(TokenStream input, TokenSink& out);
+Optional<Error> format_description(TokenStream input, TokenSink& out);
 }  // namespace entry
 
 struct MacroEntry {
   std::string_view name;
-  std::optional<Error> (*expand_into)(TokenStream input, TokenSink& out);
+  Optional<Error> (*expand_into)(TokenStream input, TokenSink& out);
 
   // The whole expansion: the `const` block, or the error's compile_error!.
   TokenStream expand(TokenStream input) const;

@@ -83,7 +83,7 @@ std::optional<std::size_t> verbatim_value_offset(std::string_view literal, std::
 
 // What the description compiler knows of the failure of a format_description! invocation.
 std::optional<DescriptionDetail> description_detail(const TokenStream& input, const source::SourceMap& map) {
-  std::optional<DescriptionFailure> failure = describe_failure(input);
+  proc_macro::Optional<DescriptionFailure> failure = describe_failure(input);
   if (!failure) return std::nullopt;
   const format_description::StageError& error = failure->error;
   const std::span<const std::uint8_t> description = failure->description;
@@ -361,7 +361,7 @@ Outcome run(const Invocation& invocation, const source::SourceMap& map, proc_mac
   const MacroEntry* entry = find_macro(invocation.macro);
   if (entry == nullptr) return {Outcome::Kind::Panic, "no macro named `" + invocation.macro + "`", {}, false, {}};
   try {
-    const std::optional<Error> error = entry->expand_into(input, out);
+    const proc_macro::Optional<Error> error = entry->expand_into(input, out);
     if (!error) return {Outcome::Kind::Expansion, {}, {}, false, {}};
     std::optional<Outcome> outcome = as_compile_error(error->to_compile_error(), map, invocation.range);
     if (!outcome) unreachable("an error's compile_error! does not read back");

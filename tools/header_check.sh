@@ -4,7 +4,7 @@
 # about a third of all its other standard headers, so no piece of
 # build_support/macros_units.txt may include it, nor <stdexcept> (which
 # includes it in libstdc++), nor the other headers the library was freed of
-# for their cost: <algorithm>, <cmath>, <functional>, <memory>,
+# for their cost: <algorithm>, <cmath>, <functional>, <memory>, <optional>,
 # <system_error>, <tuple>, <variant>. Checked with g++ (libstdc++), and with
 # clang and libc++ when they are installed; libc++ 14's containers include
 # most of those themselves (its <stdexcept> does not include <string>), so
@@ -43,7 +43,7 @@ check() {
     done
 }
 
-check "g++ and libstdc++" '/(string|stdexcept|algorithm|cmath|functional|memory|system_error|tuple|variant)|/bits/basic_string\.h' g++
+check "g++ and libstdc++" '/(string|stdexcept|algorithm|cmath|functional|memory|optional|system_error|tuple|variant)|/bits/basic_string\.h' g++
 if echo 'int main() {}' | clang++ -x c++ -std=c++20 -stdlib=libc++ - -o /dev/null 2>/dev/null; then
     check "clang and libc++" '/string' clang++ -stdlib=libc++
 else

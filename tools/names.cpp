@@ -549,7 +549,7 @@ class Resolver {
 // `#[macro_export]` puts a `macro_rules!` at the crate root, wherever it is defined.
 void Resolver::bind_exported_macros(Trees file) {
   proc_macro::TreeWalk walk(file);
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+  while (const proc_macro::Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
     if (step->end) continue;
     if (step->tree->as_group() != nullptr) {
       walk.enter();
@@ -878,7 +878,7 @@ Resolution Walker::run(Trees file) {
   std::size_t at = 0;
   if (resolver_ != nullptr && !read_attributes(file, at, true, *configuration_).on) return {};
   proc_macro::TreeWalk walk(file);
-  while (const std::optional<Step> step = walk.next()) {
+  while (const proc_macro::Optional<Step> step = walk.next()) {
     if (step->end) {
       leave();
       continue;

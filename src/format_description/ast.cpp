@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "proc_macro/optional.hpp"
 #include "src/foundation/internal_error.hpp"
 
 namespace zendal_macros::format_description::ast {
@@ -21,9 +22,9 @@ bool equals(Bytes bytes, std::string_view word) noexcept {
 
 // Every bracket level the parser enters is counted; past the limit the
 // description is rejected before the parser recurses further.
-std::optional<StageError> check_depth(std::size_t depth, Location at) {
+Optional<StageError> check_depth(std::size_t depth, Location at) {
   if (depth > max_nesting_depth) return at.error(nesting_too_deep);
-  return std::nullopt;
+  return none;
 }
 
 // Version 1 reads `[[` as an escaped bracket at any depth, while the parser
@@ -54,15 +55,15 @@ Item Item::first(Location opening_bracket, std::vector<NestedFormatDescription> 
   return {Kind::First, whole, {}, std::move(alternatives), opening_bracket, closing_bracket};
 }
 
-std::optional<StageResult<Item>> Parser::next() { return parse_item(false, 0); }
+Optional<StageResult<Item>> Parser::next() { return parse_item(false, 0); }
 
 // item := literal | "[[" (version 1) | "[" component
 // In a nested description (`nested`), also any text inside brackets, and the
 // sequence stops before a closing bracket.
-std::optional<StageResult<Item>> Parser::parse_item(bool nested, std::size_t depth) {
-  if (nested && lexed_.peek_closing_bracket()) return std::nullopt;
-  std::optional<StageResult<Token>> next = lexed_.next();
-  if (!next) return std::nullopt;
+Optional<StageResult<Item>> Parser::parse_item(bool nested, std::size_t depth) {
+  if (nested && lexed_.peek_closing_bracket()) return none;
+  Optional<StageResult<Token>> next = lexed_.next();
+  if (!next) return none;
   if (!next->ok()) return std::move(next->error());
   Token& token = next->value();
 
@@ -85,7 +86,7 @@ std::optional<StageResult<Item>> Parser::parse_item(bool nested, std::size_t dep
 StageResult<Item> Parser::parse_component(Location opening_bracket, std::size_t depth) {
   if (auto too_deep = check_depth(depth, opening_bracket)) return *too_deep;
   if (auto leading = lexed_.next_if_whitespace()) unused(*leading);
-  const std::optional<Spanned<Bytes>> name = lexed_.next_if_not_whitespace();
+  const Optional<Spanned<Bytes>> name = lexed_.next_if_not_whitespace();
   if (!name) return opening_bracket.error("expected component name");
   if (equals(name->value, "optional")) return parse_optional(opening_bracket, *name, depth);
   if (equals(name->value, "first")) return parse_first(opening_bracket, *name, depth);
@@ -97,7 +98,7 @@ StageResult<Item> Parser::parse_optional(Location opening_bracket, const Spanned
   if (!lexed_.next_if_whitespace()) return keyword.span.error("expected whitespace after `optional`");
   StageResult<NestedFormatDescription> nested = parse_nested(opening_bracket, depth + 1);
   if (!nested) return std::move(nested.error());
-  const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
+  const Optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
   if (!closing_bracket) return opening_bracket.error("unclosed bracket");
   return Item::optional(opening_bracket, std::move(nested.value()), *closing_bracket);
 }
@@ -109,12 +110,12 @@ StageResult<Item> Parser::parse_optional(Location opening_bracket, const Spanned
 StageResult<Item> Parser::parse_first(Location opening_bracket, const Spanned<Bytes>& keyword, std::size_t depth) {
   if (!lexed_.next_if_whitespace()) return keyword.span.error("expected whitespace after `first`");
   std::vector<NestedFormatDescription> alternatives;
-  while (const std::optional<Location> nested_opening = lexed_.next_if_opening_bracket()) {
+  while (const Optional<Location> nested_opening = lexed_.next_if_opening_bracket()) {
     StageResult<NestedFormatDescription> nested = parse_nested_rest(*nested_opening, depth + 1);
     if (!nested) return std::move(nested.error());
     alternatives.push_back(std::move(nested.value()));
   }
-  const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
+  const Optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
   if (!closing_bracket) return opening_bracket.error("unclosed bracket");
   return Item::first(opening_bracket, std::move(alternatives), *closing_bracket);
 }
@@ -125,7 +126,7 @@ StageResult<Item> Parser::parse_modifiers(Location opening_bracket, Spanned<Byte
   while (auto whitespace = lexed_.next_if_whitespace()) {
     unused(*whitespace);
     if (auto bracket = lexed_.next_if_opening_bracket()) return bracket->error("modifier must be of the form `key:value`");
-    const std::optional<Spanned<Bytes>> run = lexed_.next_if_not_whitespace();
+    const Optional<Spanned<Bytes>> run = lexed_.next_if_not_whitespace();
     if (!run) break;  // the whitespace was trailing
     const Bytes text = run->value;
     std::uint32_t key_length = 0;
@@ -136,7 +137,7 @@ StageResult<Item> Parser::parse_modifiers(Location opening_bracket, Spanned<Byte
     modifiers.push_back(Modifier{spanned(text.first(key_length), run->span.shrink_to_before(key_length)),
                                  spanned(text.subspan(key_length + 1), run->span.shrink_to_after(key_length))});
   }
-  const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
+  const Optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
   if (!closing_bracket) return opening_bracket.error("unclosed bracket");
   unused(*closing_bracket);
   return Item::component(name, std::move(modifiers));
@@ -144,7 +145,7 @@ StageResult<Item> Parser::parse_modifiers(Location opening_bracket, Spanned<Byte
 
 // nested := "[" item* "]" whitespace?
 StageResult<NestedFormatDescription> Parser::parse_nested(Location last_location, std::size_t depth) {
-  const std::optional<Location> opening_bracket = lexed_.next_if_opening_bracket();
+  const Optional<Location> opening_bracket = lexed_.next_if_opening_bracket();
   if (!opening_bracket) return last_location.error("expected opening bracket");
   return parse_nested_rest(*opening_bracket, depth);
 }
@@ -153,11 +154,11 @@ StageResult<NestedFormatDescription> Parser::parse_nested(Location last_location
 StageResult<NestedFormatDescription> Parser::parse_nested_rest(Location opening_bracket, std::size_t depth) {
   if (auto too_deep = check_depth(depth, opening_bracket)) return *too_deep;
   NestedFormatDescription nested;
-  while (std::optional<StageResult<Item>> item = parse_item(true, depth)) {
+  while (Optional<StageResult<Item>> item = parse_item(true, depth)) {
     if (!*item) return std::move(item->error());
     nested.items.push_back(std::move(item->value()));
   }
-  const std::optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
+  const Optional<Location> closing_bracket = lexed_.next_if_closing_bracket();
   if (!closing_bracket) return opening_bracket.error("unclosed bracket");
   unused(*closing_bracket);
   if (auto trailing = lexed_.next_if_whitespace()) unused(*trailing);

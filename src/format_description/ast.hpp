@@ -7,9 +7,9 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <vector>
 
+#include "proc_macro/optional.hpp"
 #include "src/format_description/lexer.hpp"
 #include "src/format_description/stage.hpp"
 
@@ -62,10 +62,10 @@ class Parser {
   Parser(FormatDescriptionVersion version, lexer::Lexed lexed) noexcept : version_(version), lexed_(lexed) {}
 
   // The next top-level item or error; nullopt once the tokens have ended.
-  std::optional<StageResult<Item>> next();
+  Optional<StageResult<Item>> next();
 
  private:
-  std::optional<StageResult<Item>> parse_item(bool nested, std::size_t depth);
+  Optional<StageResult<Item>> parse_item(bool nested, std::size_t depth);
   StageResult<Item> parse_component(Location opening_bracket, std::size_t depth);
   StageResult<Item> parse_optional(Location opening_bracket, const Spanned<Bytes>& keyword, std::size_t depth);
   StageResult<Item> parse_first(Location opening_bracket, const Spanned<Bytes>& keyword, std::size_t depth);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <span>
 
+#include "proc_macro/optional.hpp"
 #include "src/format_description/emitted/modifier_tables.hpp"
 #include "src/foundation/internal_error.hpp"
 
@@ -159,12 +160,12 @@ const ComponentType* find_component(Bytes name) noexcept {
 
 std::span<const std::string_view> component_names() noexcept { return component_name_words; }
 
-std::optional<std::size_t> find_key(const ComponentType& component, Bytes name) noexcept {
+Optional<std::size_t> find_key(const ComponentType& component, Bytes name) noexcept {
   const std::span<const Key> keys = component.keys;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (eq_ignore_ascii_case(name, keys[i].name)) return i;
   }
-  return std::nullopt;
+  return none;
 }
 
 StageResult<std::uint16_t> parse_value(const ValueType& type, const Spanned<Bytes>& value) {
@@ -199,7 +200,7 @@ emitted::Component to_emitted(const ComponentType& component, const WrittenValue
   modifier::Values values{};
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const ValueType& type = *keys[i].type;
-    const std::optional<std::uint16_t>& written = written_values[i];
+    const Optional<std::uint16_t>& written = written_values[i];
     if (type.type == FieldType::Count) {
       if (!written) unreachable("required modifier was not set");
       values[i] = *written;

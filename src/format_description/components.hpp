@@ -8,10 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string_view>
 
+#include "proc_macro/optional.hpp"
 #include "src/format_description/emitted/component.hpp"
 #include "src/format_description/emitted/modifier.hpp"
 #include "src/format_description/stage.hpp"
@@ -50,14 +50,14 @@ struct ComponentType {
 // What a description wrote for each key of a component, in key order: the
 // position of the word among its value type's words, or a count; nothing
 // where the modifier was left out.
-using WrittenValues = std::array<std::optional<std::uint16_t>, emitted::modifier::max_fields>;
+using WrittenValues = std::array<Optional<std::uint16_t>, emitted::modifier::max_fields>;
 
 // The component of that name; none: null.
 const ComponentType* find_component(Bytes name) noexcept;
 // The words a misspelled component name could have been.
 std::span<const std::string_view> component_names() noexcept;
 // The position of the component's key of that name.
-std::optional<std::size_t> find_key(const ComponentType& component, Bytes name) noexcept;
+Optional<std::size_t> find_key(const ComponentType& component, Bytes name) noexcept;
 
 // A modifier's value checked against its key's type: the word's position, or
 // the count; none: "invalid modifier value".

@@ -15,13 +15,13 @@ Spanned<Bytes> Lexer::run(std::size_t first, std::size_t end) const noexcept {
   return spanned(bytes_.subspan(first, end - first), location(first).to(location(end - 1)));
 }
 
-std::optional<StageResult<Token>> Lexer::next() {
+Optional<StageResult<Token>> Lexer::next() {
   if (pending_bracket_) {
     const Location second = *pending_bracket_;
     pending_bracket_.reset();
     return Token::bracket(BracketKind::Opening, second);
   }
-  if (position_ >= bytes_.size()) return std::nullopt;
+  if (position_ >= bytes_.size()) return none;
 
   const std::uint8_t byte = bytes_[position_];
   if (byte == '[') return opening_bracket();
@@ -89,14 +89,14 @@ Token Lexer::component_part_run() {
   return Token::component_part(whitespace ? ComponentKind::Whitespace : ComponentKind::NotWhitespace, run(first, end));
 }
 
-const std::optional<StageResult<Token>>& Lexed::peek() {
+const Optional<StageResult<Token>>& Lexed::peek() {
   if (!peeked_) peeked_.emplace(lexer_.next());
   return *peeked_;
 }
 
-std::optional<StageResult<Token>> Lexed::next() {
+Optional<StageResult<Token>> Lexed::next() {
   if (peeked_) {
-    std::optional<StageResult<Token>> item = std::move(*peeked_);
+    Optional<StageResult<Token>> item = std::move(*peeked_);
     peeked_.reset();
     return item;
   }
@@ -104,39 +104,39 @@ std::optional<StageResult<Token>> Lexed::next() {
 }
 
 const Token* Lexed::peek_token() {
-  const std::optional<StageResult<Token>>& item = peek();
+  const Optional<StageResult<Token>>& item = peek();
   return item && item->ok() ? &item->value() : nullptr;
 }
 
-std::optional<Location> Lexed::peek_closing_bracket() {
+Optional<Location> Lexed::peek_closing_bracket() {
   const Token* token = peek_token();
-  if (token == nullptr) return std::nullopt;
-  if (token->kind != Token::Kind::Bracket || token->bracket_kind != BracketKind::Closing) return std::nullopt;
+  if (token == nullptr) return none;
+  if (token->kind != Token::Kind::Bracket || token->bracket_kind != BracketKind::Closing) return none;
   return token->location;
 }
 
-std::optional<Location> Lexed::next_if_bracket(BracketKind kind) {
+Optional<Location> Lexed::next_if_bracket(BracketKind kind) {
   const Token* token = peek_token();
-  if (token == nullptr) return std::nullopt;
-  if (token->kind != Token::Kind::Bracket || token->bracket_kind != kind) return std::nullopt;
+  if (token == nullptr) return none;
+  if (token->kind != Token::Kind::Bracket || token->bracket_kind != kind) return none;
   const Location location = token->location;
   peeked_.reset();
   return location;
 }
 
-std::optional<Spanned<Bytes>> Lexed::next_if_component_part(ComponentKind kind) {
+Optional<Spanned<Bytes>> Lexed::next_if_component_part(ComponentKind kind) {
   const Token* token = peek_token();
-  if (token == nullptr) return std::nullopt;
-  if (token->kind != Token::Kind::ComponentPart || token->part_kind != kind) return std::nullopt;
+  if (token == nullptr) return none;
+  if (token->kind != Token::Kind::ComponentPart || token->part_kind != kind) return none;
   const Spanned<Bytes> value = token->value;
   peeked_.reset();
   return value;
 }
 
-std::optional<Location> Lexed::next_if_opening_bracket() { return next_if_bracket(BracketKind::Opening); }
-std::optional<Location> Lexed::next_if_closing_bracket() { return next_if_bracket(BracketKind::Closing); }
-std::optional<Spanned<Bytes>> Lexed::next_if_whitespace() { return next_if_component_part(ComponentKind::Whitespace); }
-std::optional<Spanned<Bytes>> Lexed::next_if_not_whitespace() {
+Optional<Location> Lexed::next_if_opening_bracket() { return next_if_bracket(BracketKind::Opening); }
+Optional<Location> Lexed::next_if_closing_bracket() { return next_if_bracket(BracketKind::Closing); }
+Optional<Spanned<Bytes>> Lexed::next_if_whitespace() { return next_if_component_part(ComponentKind::Whitespace); }
+Optional<Spanned<Bytes>> Lexed::next_if_not_whitespace() {
   return next_if_component_part(ComponentKind::NotWhitespace);
 }
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 
+#include "proc_macro/optional.hpp"
 #include "src/format_description/stage.hpp"
 
 namespace zendal_macros::format_description::lexer {
@@ -51,7 +51,7 @@ class Lexer {
       : version_(version), bytes_(bytes), literal_span_(literal_span) {}
 
   // The next token or error; nullopt once the description has ended.
-  std::optional<StageResult<Token>> next();
+  Optional<StageResult<Token>> next();
 
  private:
   Location location(std::size_t index) const noexcept {
@@ -73,7 +73,7 @@ class Lexer {
   // never exceeds the number of bytes.
   std::size_t depth_ = 0;
   // Version 1: the second `[` of a doubled bracket, yielded next.
-  std::optional<Location> pending_bracket_;
+  Optional<Location> pending_bracket_;
 };
 
 // The lexer's sequence with one item of look-ahead. The `next_if_...` and
@@ -84,22 +84,22 @@ class Lexed {
  public:
   explicit Lexed(Lexer lexer) noexcept : lexer_(lexer) {}
 
-  const std::optional<StageResult<Token>>& peek();
-  std::optional<StageResult<Token>> next();
+  const Optional<StageResult<Token>>& peek();
+  Optional<StageResult<Token>> next();
 
-  std::optional<Location> peek_closing_bracket();
-  std::optional<Location> next_if_opening_bracket();
-  std::optional<Location> next_if_closing_bracket();
-  std::optional<Spanned<Bytes>> next_if_whitespace();
-  std::optional<Spanned<Bytes>> next_if_not_whitespace();
+  Optional<Location> peek_closing_bracket();
+  Optional<Location> next_if_opening_bracket();
+  Optional<Location> next_if_closing_bracket();
+  Optional<Spanned<Bytes>> next_if_whitespace();
+  Optional<Spanned<Bytes>> next_if_not_whitespace();
 
  private:
   const Token* peek_token();
-  std::optional<Location> next_if_bracket(BracketKind kind);
-  std::optional<Spanned<Bytes>> next_if_component_part(ComponentKind kind);
+  Optional<Location> next_if_bracket(BracketKind kind);
+  Optional<Spanned<Bytes>> next_if_component_part(ComponentKind kind);
 
   Lexer lexer_;
-  std::optional<std::optional<StageResult<Token>>> peeked_;
+  Optional<Optional<StageResult<Token>>> peeked_;
 };
 
 Lexed lex(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span);

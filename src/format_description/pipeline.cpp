@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
+#include "proc_macro/optional.hpp"
 #include "src/format_description/ast.hpp"
 #include "src/format_description/resolve.hpp"
 #include "src/format_description/lexer.hpp"
 
 namespace zendal_macros::format_description {
 
-std::optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
+Optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
                                ItemSink& sink) {
   // Locations are 32-bit byte indexes.
   if (bytes.size() > UINT32_MAX) {
@@ -16,8 +17,8 @@ std::optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, pr
   }
   Resolver items = resolve(ast::parse(version, lexer::lex(version, bytes, literal_span)));
   for (std::size_t index = 0;; ++index) {
-    std::optional<StageResult<Item>> item = items.next();
-    if (!item) return std::nullopt;
+    Optional<StageResult<Item>> item = items.next();
+    if (!item) return none;
     if (!*item) return Failure{item->error(), index};
     sink.item(into_owned(std::move(item->value())));
   }
@@ -29,7 +30,7 @@ Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescription
     std::vector<emitted::OwnedFormatItem> items;
     void item(emitted::OwnedFormatItem item) override { items.push_back(std::move(item)); }
   } collect;
-  if (std::optional<Failure> failure = compile(version, bytes, literal_span, collect)) return std::move(*failure);
+  if (Optional<Failure> failure = compile(version, bytes, literal_span, collect)) return std::move(*failure);
   return std::move(collect.items);
 }
 

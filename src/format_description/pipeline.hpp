@@ -10,9 +10,9 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <vector>
 
+#include "proc_macro/optional.hpp"
 #include "src/format_description/emitted/owned_format_item.hpp"
 #include "src/format_description/stage.hpp"
 
@@ -40,7 +40,7 @@ class ItemSink {
 // One description of the given version compiled, each top-level item handed
 // to `sink` as it is made, or its first error with all that the stage knows
 // of it (the items before it handed over already).
-std::optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
+Optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
                                ItemSink& sink);
 // The same, the items collected.
 Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,

@@ -27,7 +27,7 @@ StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const std:
   Component component{type, {}};
   const std::span<const components::Key> keys = type->keys;
   for (const ast::Modifier& modifier : modifiers) {
-    const std::optional<std::size_t> key = components::find_key(*type, modifier.key.value);
+    const Optional<std::size_t> key = components::find_key(*type, modifier.key.value);
     if (!key) return modifier.key.span.error("invalid modifier key", type->key_names);
     StageResult<std::uint16_t> value = components::parse_value(*keys[*key].type, modifier.value);
     if (!value) return value.error();
@@ -68,9 +68,9 @@ StageResult<Item> Item::from_ast(ast::Item item) {
   return Item{item.kind == ast::Item::Kind::Optional ? Kind::Optional : Kind::First, {}, {}, std::move(alternatives)};
 }
 
-std::optional<StageResult<Item>> Resolver::next() {
-  std::optional<StageResult<ast::Item>> item = parser_.next();
-  if (!item) return std::nullopt;
+Optional<StageResult<Item>> Resolver::next() {
+  Optional<StageResult<ast::Item>> item = parser_.next();
+  if (!item) return none;
   if (!*item) return std::move(item->error());
   return Item::from_ast(std::move(item->value()));
 }

@@ -5,9 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "proc_macro/optional.hpp"
 #include "src/format_description/ast.hpp"
 #include "src/format_description/components.hpp"
 #include "src/format_description/emitted/owned_format_item.hpp"
@@ -41,7 +41,7 @@ struct Item {
 class Resolver {
  public:
   explicit Resolver(ast::Parser parser) noexcept : parser_(parser) {}
-  std::optional<StageResult<Item>> next();
+  Optional<StageResult<Item>> next();
 
  private:
   ast::Parser parser_;

@@ -13,10 +13,14 @@
 #include <string_view>
 #include <utility>
 
+#include "proc_macro/optional.hpp"
 #include "proc_macro/span.hpp"
 #include "src/foundation/result.hpp"
 
 namespace zendal_macros::format_description {
+
+using proc_macro::none;
+using proc_macro::Optional;
 
 enum class FormatDescriptionVersion : std::uint8_t { V1, V2 };
 

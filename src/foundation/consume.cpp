@@ -1,9 +1,9 @@
 #include "src/foundation/consume.hpp"
 
 #include <concepts>
-#include <optional>
 #include <type_traits>
 
+#include "proc_macro/optional.hpp"
 #include "src/foundation/decimal_float.hpp"
 #include "src/foundation/string_literal.hpp"
 
@@ -18,9 +18,9 @@ MacroResult<Span> consume_punct(char c, Cursor& cursor) {
   return punct->span();
 }
 
-std::optional<Error> expect_end(const Cursor& cursor) {
+Optional<Error> expect_end(const Cursor& cursor) {
   if (const TokenTree* leftover = cursor.peek()) return Error(UnexpectedToken{*leftover});
-  return std::nullopt;
+  return none;
 }
 
 MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> idents, Cursor& cursor) {
@@ -40,42 +40,42 @@ MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> iden
 
 namespace {
 
-std::optional<double> parse_float(std::string_view text) {
+Optional<double> parse_float(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  if (!decimal_float::is_well_formed(text)) return std::nullopt;
+  if (!decimal_float::is_well_formed(text)) return none;
   const double value = decimal_float::nearest(text);
   return negative ? -value : value;
 }
 
 template <std::integral T>
-std::optional<T> parse_integer(std::string_view text) {
+Optional<T> parse_integer(std::string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || (std::is_signed_v<T> && text.front() == '-'))) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  if (text.empty()) return std::nullopt;
+  if (text.empty()) return none;
   // The magnitude is accumulated in 64 bits and capped far past every T's
   // range, so any number of digits (leading zeros included) reads correctly.
   constexpr std::int64_t cap = std::int64_t{1} << 40;
   std::int64_t magnitude = 0;
   for (char digit : text) {
-    if (digit < '0' || digit > '9') return std::nullopt;
+    if (digit < '0' || digit > '9') return none;
     magnitude = magnitude * 10 + (digit - '0');
     if (magnitude > cap) magnitude = cap;
   }
   // T is narrower than 64 bits: the value fits it iff it survives the round trip.
   const std::int64_t value = negative ? -magnitude : magnitude;
-  if (static_cast<std::int64_t>(static_cast<T>(value)) != value) return std::nullopt;
+  if (static_cast<std::int64_t>(static_cast<T>(value)) != value) return none;
   return static_cast<T>(value);
 }
 
 template <class T>
-std::optional<T> parse_number(std::string_view text) {
+Optional<T> parse_number(std::string_view text) {
   if constexpr (std::same_as<T, double>) {
     return parse_float(text);
   } else {
@@ -87,7 +87,7 @@ std::optional<T> parse_number(std::string_view text) {
 
 template <class T>
 MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Cursor& cursor) {
-  std::optional<TokenTree> tree = cursor.next();
+  Optional<TokenTree> tree = cursor.next();
   if (!tree) return Error(UnexpectedEndOfInput{});
   const proc_macro::Literal* literal = tree->as_literal();
   if (literal == nullptr) return Error(UnexpectedToken{std::move(*tree)});
@@ -100,7 +100,7 @@ MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Curso
     if (c != '_') digits.push_back(c);
   }
 
-  std::optional<T> value = parse_number<T>(digits);
+  Optional<T> value = parse_number<T>(digits);
   if (!value) return Error(InvalidComponent{component, Text(text), span, span});
   return std::pair{span, *value};
 }
@@ -112,7 +112,7 @@ template MacroResult<std::pair<Span, std::int32_t>> consume_number(std::string_v
 template MacroResult<std::pair<Span, double>> consume_number(std::string_view, Cursor&);
 
 MacroResult<std::pair<Span, std::vector<std::uint8_t>>> get_string_literal(Cursor cursor) {
-  std::optional<TokenTree> first = cursor.next();
+  Optional<TokenTree> first = cursor.next();
   if (const TokenTree* second = cursor.peek()) return Error(UnexpectedToken{*second});
   if (!first) return Error(ExpectedStringLiteral{});
   if (const proc_macro::Literal* literal = first->as_literal()) return string_literal::parse(*literal);

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "proc_macro/optional.hpp"
 #include "src/foundation/cursor.hpp"
 #include "src/foundation/error.hpp"
 
@@ -31,7 +31,7 @@ template <class T>
 MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Cursor& cursor);
 
 // The end of the input: a tree left over is the error, reported at it.
-std::optional<Error> expect_end(const Cursor& cursor);
+Optional<Error> expect_end(const Cursor& cursor);
 
 // The one string literal left in the input, decoded to its bytes.
 MacroResult<std::pair<Span, std::vector<std::uint8_t>>> get_string_literal(Cursor cursor);

@@ -1,7 +1,6 @@
 #include "src/foundation/cursor.hpp"
 
-#include <optional>
-
+#include "proc_macro/optional.hpp"
 #include "proc_macro/tree_walk.hpp"
 
 namespace zendal_macros {
@@ -29,7 +28,7 @@ std::vector<TokenTree> splice_invisible_groups(std::vector<TokenTree> trees) {
   std::vector<TokenTree> spliced;
   spliced.reserve(trees.size());
   proc_macro::TreeWalk walk(trees);
-  while (const std::optional<proc_macro::TreeWalk::Step> step = walk.next()) {
+  while (const Optional<proc_macro::TreeWalk::Step> step = walk.next()) {
     if (step->end) continue;
     if (is_invisible_group(*step->tree)) {
       walk.enter();

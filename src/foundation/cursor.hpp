@@ -5,13 +5,16 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <utility>
 #include <vector>
 
+#include "proc_macro/optional.hpp"
 #include "proc_macro/token_stream.hpp"
 
 namespace zendal_macros {
+
+using proc_macro::none;
+using proc_macro::Optional;
 
 class Cursor {
  public:
@@ -22,8 +25,8 @@ class Cursor {
     return position_ < trees_.size() ? &trees_[position_] : nullptr;
   }
   // Takes the next tree.
-  std::optional<proc_macro::TokenTree> next() {
-    if (position_ == trees_.size()) return std::nullopt;
+  Optional<proc_macro::TokenTree> next() {
+    if (position_ == trees_.size()) return none;
     return std::move(trees_[position_++]);
   }
 

@@ -60,14 +60,4 @@ TokenStream Error::to_compile_error() const {
   return out;
 }
 
-InternalError::InternalError(std::string_view what) {
-  message_.append(internal_error_prefix).append(what).push_back('\0');
-}
-
-const char* InternalError::what() const noexcept { return std::string_view(message_).data(); }
-
-void unreachable(std::string_view what) {
-  throw InternalError(what);
-}
-
 }  // namespace zendal_macros

@@ -2,15 +2,17 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
+#include "proc_macro/optional.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "src/foundation/internal_error.hpp"
 #include "src/foundation/result.hpp"
 
 namespace zendal_macros {
 
+using proc_macro::none;
+using proc_macro::Optional;
 using proc_macro::Span;
 using proc_macro::Text;
 using proc_macro::TokenStream;
@@ -36,15 +38,15 @@ class Message {
 // texts naming a component ("year", "month or ordinal").
 struct MissingComponent {
   std::string_view name;
-  std::optional<Span> span_start, span_end;
+  Optional<Span> span_start, span_end;
 };
 struct InvalidComponent {
   std::string_view name;
   Text value;
-  std::optional<Span> span_start, span_end;
+  Optional<Span> span_start, span_end;
 };
 struct ExpectedStringLiteral {
-  std::optional<Span> span_start, span_end;
+  Optional<Span> span_start, span_end;
 };
 // At the input token found instead; its text is the message's.
 struct UnexpectedToken {
@@ -53,7 +55,7 @@ struct UnexpectedToken {
 struct UnexpectedEndOfInput {};
 struct Custom {
   Message message;
-  std::optional<Span> span_start, span_end;
+  Optional<Span> span_start, span_end;
 };
 
 // One error of any kind: what its message needs, kept flat.
@@ -88,7 +90,7 @@ class Error {
   Kind kind_;
   std::string_view name_;  // the component's name
   Message text_;           // the invalid value, the token's text, or a custom message
-  std::optional<Span> start_, end_;
+  Optional<Span> start_, end_;
 };
 
 template <class T>

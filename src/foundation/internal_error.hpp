@@ -1,29 +1,14 @@
 // Internal errors: conditions that the compiler's lexer or the program's
-// structure rule out. They are the only exceptions the library throws; the C
-// boundary turns one into a panic with its message. No input reaches them.
+// structure rule out (see proc_macro/internal_error.hpp, where they are
+// defined for the token model and the library alike).
 #pragma once
 
-#include <exception>
-#include <string_view>
-
-#include "proc_macro/text.hpp"
+#include "proc_macro/internal_error.hpp"
 
 namespace zendal_macros {
 
-// The prefix of every internal error's message.
-inline constexpr std::string_view internal_error_prefix = "internal error: entered unreachable code: internal error: ";
-
-class InternalError : public std::exception {
- public:
-  // The message is the prefix and `what`.
-  explicit InternalError(std::string_view what);
-  const char* what() const noexcept override;
-
- private:
-  proc_macro::Text message_;  // ends in a NUL, for what()
-};
-
-// Throws an InternalError whose message is the prefix and `what`.
-[[noreturn]] void unreachable(std::string_view what);
+using proc_macro::internal_error_prefix;
+using proc_macro::InternalError;
+using proc_macro::unreachable;
 
 }  // namespace zendal_macros

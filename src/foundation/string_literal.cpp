@@ -1,11 +1,11 @@
 #include "src/foundation/string_literal.hpp"
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "proc_macro/optional.hpp"
 #include "proc_macro/utf8.hpp"
 
 namespace zendal_macros::string_literal {
@@ -31,11 +31,11 @@ using Decoded = Result<T, std::string_view>;
 
 enum class Form : std::uint8_t { Str, ByteStr };
 
-std::optional<std::uint8_t> hex_digit(std::uint8_t byte) noexcept {
+Optional<std::uint8_t> hex_digit(std::uint8_t byte) noexcept {
   if (byte >= '0' && byte <= '9') return static_cast<std::uint8_t>(byte - '0');
   if (byte >= 'a' && byte <= 'f') return static_cast<std::uint8_t>(byte - 'a' + 10);
   if (byte >= 'A' && byte <= 'F') return static_cast<std::uint8_t>(byte - 'A' + 10);
-  return std::nullopt;
+  return none;
 }
 
 // What a line continuation skips: the whitespace the compiler skips there, and
@@ -46,8 +46,8 @@ constexpr bool is_continuation_whitespace(std::uint8_t byte) noexcept {
 
 // hex hex, after `\x`: the value and the rest.
 Decoded<std::pair<std::uint8_t, std::string_view>> backslash_x(std::string_view rest) {
-  const std::optional<std::uint8_t> high = hex_digit(byte(rest, 0));
-  const std::optional<std::uint8_t> low = hex_digit(byte(rest, 1));
+  const Optional<std::uint8_t> high = hex_digit(byte(rest, 0));
+  const Optional<std::uint8_t> low = hex_digit(byte(rest, 1));
   if (!high || !low) return invalid_escape;
   return std::pair{static_cast<std::uint8_t>(*high << 4 | *low), rest.substr(2)};
 }
@@ -62,7 +62,7 @@ Decoded<std::pair<char32_t, std::string_view>> backslash_u(std::string_view rest
     const std::uint8_t b = byte(rest, i);
     if (b == '}' && digits > 0) break;
     if (b == '_' && digits > 0) continue;
-    const std::optional<std::uint8_t> digit = hex_digit(b);
+    const Optional<std::uint8_t> digit = hex_digit(b);
     if (!digit || ++digits > 6) return invalid_escape;
     value = value << 4 | *digit;
   }
@@ -162,19 +162,19 @@ Decoded<std::vector<std::uint8_t>> parse_lit_str_raw(std::string_view text, Form
 }
 
 // The value of a string literal's text; nullopt for a literal of another kind.
-std::optional<Decoded<std::vector<std::uint8_t>>> value_of(std::string_view text) {
+Optional<Decoded<std::vector<std::uint8_t>>> value_of(std::string_view text) {
   if (byte(text, 0) == '"') return parse_lit_str_cooked(text.substr(1));
   if (byte(text, 0) == 'b' && byte(text, 1) == '"') return parse_lit_byte_str_cooked(text.substr(2));
   if (byte(text, 0) == 'r') return parse_lit_str_raw(text.substr(1), Form::Str);
   if (byte(text, 0) == 'b' && byte(text, 1) == 'r') return parse_lit_str_raw(text.substr(2), Form::ByteStr);
-  return std::nullopt;
+  return none;
 }
 
 }  // namespace
 
 MacroResult<std::pair<Span, std::vector<std::uint8_t>>> parse(const proc_macro::Literal& literal) {
   const Span span = literal.span();
-  std::optional<Decoded<std::vector<std::uint8_t>>> value = value_of(literal.to_string());
+  Optional<Decoded<std::vector<std::uint8_t>>> value = value_of(literal.to_string());
   if (!value) return Error(ExpectedStringLiteral{span, span});
   if (!*value) return Error(Custom{value->error(), span, span});
   return std::pair{span, std::move(*value).value()};

@@ -1,9 +1,9 @@
 #include "src/macros/date.hpp"
 
-#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "proc_macro/optional.hpp"
 #include "src/foundation/calendar.hpp"
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
@@ -38,7 +38,7 @@ bool is_year_in_range(std::int64_t year) { return year >= -max_year && year <= m
 // The sign written before the year, if any.
 struct Sign {
   std::int64_t factor = 1;
-  std::optional<Span> span;
+  Optional<Span> span;
 };
 
 // sign := "-" | "+" | nothing

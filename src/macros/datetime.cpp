@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "proc_macro/optional.hpp"
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
 
@@ -11,11 +12,11 @@ namespace {
 
 // offset?    (absent only when the input ends after the time: an offset cut
 // short after its sign or a `:` is the offset's error, not a missing offset)
-MacroResult<std::optional<offset::Offset>> parse_optional_offset(Cursor& cursor) {
-  if (cursor.peek() == nullptr) return std::optional<offset::Offset>();
+MacroResult<Optional<offset::Offset>> parse_optional_offset(Cursor& cursor) {
+  if (cursor.peek() == nullptr) return Optional<offset::Offset>();
   auto offset = offset::parse(cursor);
   if (!offset) return std::move(offset).error();
-  return std::optional(*offset);
+  return Optional<offset::Offset>(*offset);
 }
 
 }  // namespace
@@ -28,7 +29,7 @@ MacroResult<DateTime> parse(Cursor& cursor) {
   if (!time) return std::move(time).error();
   auto offset = parse_optional_offset(cursor);
   if (!offset) return std::move(offset).error();
-  if (std::optional<Error> leftover = expect_end(cursor)) return std::move(*leftover);
+  if (Optional<Error> leftover = expect_end(cursor)) return std::move(*leftover);
   return DateTime{*date, *time, *offset};
 }
 

@@ -2,8 +2,7 @@
 // `2024-02-29 12:00` or `2024-02-29 12:00 +01:00`.
 #pragma once
 
-#include <optional>
-
+#include "proc_macro/optional.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "src/foundation/cursor.hpp"
 #include "src/foundation/error.hpp"
@@ -16,7 +15,7 @@ namespace zendal_macros::datetime {
 struct DateTime {
   ::zendal_macros::date::Date date;
   ::zendal_macros::time::Time time;
-  std::optional<::zendal_macros::offset::Offset> offset;  // absent when none is written
+  Optional<::zendal_macros::offset::Offset> offset;  // absent when none is written
 
   // `::zendal::PrimitiveDateTime::new(date, time,)`, followed by
   // `.assume_offset(offset)` when there is an offset.

@@ -1,9 +1,9 @@
 #include "src/macros/format_description.hpp"
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "proc_macro/optional.hpp"
 #include "src/format_description/pipeline.hpp"
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
@@ -14,7 +14,7 @@ using format_description::FormatDescriptionVersion;
 
 namespace {
 
-Error custom_at(std::string_view message, std::optional<Span> span) { return Custom{message, span, span}; }
+Error custom_at(std::string_view message, Optional<Span> span) { return Custom{message, span, span}; }
 
 // A description's error as the macro reports it: a Custom error over the
 // whole string literal.
@@ -24,11 +24,11 @@ Error to_macro_error(const format_description::StageError& error) {
 
 // The description compiled, its items handed to `sink`; its first error as
 // the macro reports it.
-std::optional<Error> compile_reporting(FormatDescriptionVersion version, format_description::Bytes bytes, Span literal_span,
+Optional<Error> compile_reporting(FormatDescriptionVersion version, format_description::Bytes bytes, Span literal_span,
                              format_description::ItemSink& sink) {
-  std::optional<format_description::Failure> failure = format_description::compile(version, bytes, literal_span, sink);
+  Optional<format_description::Failure> failure = format_description::compile(version, bytes, literal_span, sink);
   if (failure) return to_macro_error(failure->error);
-  return std::nullopt;
+  return none;
 }
 
 // `use ::zendal::format_description::{*, modifier::*};`
@@ -85,24 +85,24 @@ void emit_table(FormatDescriptionVersion version, format_description::Bytes byte
 
 // prefix := ( "version" "=" ( "1" | "2" ) "," )?
 // Leaves the cursor on the first token after it (untouched when there is none).
-MacroResult<std::optional<FormatDescriptionVersion>> parse_format_description_version(Cursor& cursor) {
+MacroResult<Optional<FormatDescriptionVersion>> parse_format_description_version(Cursor& cursor) {
   const TokenTree* first = cursor.peek();
   if (first == nullptr) return Error(ExpectedStringLiteral{});
   const proc_macro::Ident* keyword = first->as_ident();
-  if (keyword == nullptr || keyword->to_string() != "version") return std::optional<FormatDescriptionVersion>();
+  if (keyword == nullptr || keyword->to_string() != "version") return Optional<FormatDescriptionVersion>();
   (void)cursor.next();
 
   const TokenTree* equals = cursor.peek();
-  if (equals == nullptr) return custom_at("expected `=`", std::nullopt);
+  if (equals == nullptr) return custom_at("expected `=`", none);
   const proc_macro::Punct* punct = equals->as_punct();
   if (punct == nullptr || punct->as_char() != '=') return custom_at("expected `=`", equals->span());
   (void)cursor.next();
 
-  const std::optional<TokenTree> number = cursor.next();
-  if (!number) return custom_at("expected 1 or 2", std::nullopt);
+  const Optional<TokenTree> number = cursor.next();
+  if (!number) return custom_at("expected 1 or 2", none);
   const proc_macro::Literal* literal = number->as_literal();
   if (literal == nullptr) return custom_at("expected 1 or 2", number->span());
-  std::optional<FormatDescriptionVersion> version;
+  Optional<FormatDescriptionVersion> version;
   if (literal->to_string() == "1") {
     version = FormatDescriptionVersion::V1;
   } else if (literal->to_string() == "2") {
@@ -119,14 +119,14 @@ MacroResult<std::optional<FormatDescriptionVersion>> parse_format_description_ve
 // What comes before the description's compilation: the version and the
 // decoded literal.
 struct Description {
-  std::optional<FormatDescriptionVersion> version;
+  Optional<FormatDescriptionVersion> version;
   Span literal_span;
   std::vector<std::uint8_t> bytes;
 };
 
 MacroResult<Description> read_description(TokenStream input) {
   Cursor cursor(std::move(input));
-  MacroResult<std::optional<FormatDescriptionVersion>> version = parse_format_description_version(cursor);
+  MacroResult<Optional<FormatDescriptionVersion>> version = parse_format_description_version(cursor);
   if (!version) return std::move(version.error());
   auto literal = get_string_literal(std::move(cursor));
   if (!literal) return std::move(literal.error());
@@ -136,7 +136,7 @@ MacroResult<Description> read_description(TokenStream input) {
 
 }  // namespace
 
-std::optional<Error> format_description_body(TokenStream input, proc_macro::TokenSink& out) {
+Optional<Error> format_description_body(TokenStream input, proc_macro::TokenSink& out) {
   MacroResult<Description> description = read_description(std::move(input));
   if (!description) return std::move(description.error());
   const Description& d = description.value();
@@ -146,17 +146,17 @@ std::optional<Error> format_description_body(TokenStream input, proc_macro::Toke
   struct Discard final : format_description::ItemSink {
     void item(format_description::emitted::OwnedFormatItem) override {}
   } discard;
-  if (std::optional<Error> error = compile_reporting(version, d.bytes, d.literal_span, discard)) return error;
+  if (Optional<Error> error = compile_reporting(version, d.bytes, d.literal_span, discard)) return error;
   emit_table(version, d.bytes, d.literal_span, out);
-  return std::nullopt;
+  return none;
 }
 
-std::optional<DescriptionFailure> describe_failure(TokenStream input) {
+Optional<DescriptionFailure> describe_failure(TokenStream input) {
   MacroResult<Description> description = read_description(std::move(input));
-  if (!description) return std::nullopt;
+  if (!description) return none;
   Description& d = description.value();
   auto items = format_description::compile(d.version.value_or(FormatDescriptionVersion::V1), d.bytes, d.literal_span);
-  if (items) return std::nullopt;
+  if (items) return none;
   return DescriptionFailure{items.error().error, items.error().item, std::move(d.bytes)};
 }
 

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
+#include "proc_macro/optional.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "src/format_description/stage.hpp"
@@ -16,7 +16,7 @@ namespace zendal_macros {
 
 // The whole body: the table's `const` block written to `out`, one item after
 // another, or nothing written and the error.
-std::optional<Error> format_description_body(TokenStream input, proc_macro::TokenSink& out);
+Optional<Error> format_description_body(TokenStream input, proc_macro::TokenSink& out);
 
 // Why the description of an invocation fails to compile, with all that the
 // description compiler knows, for tools that show more than the compiler's
@@ -28,6 +28,6 @@ struct DescriptionFailure {
   std::size_t item;  // the index of the top-level item
   std::vector<std::uint8_t> description;
 };
-std::optional<DescriptionFailure> describe_failure(TokenStream input);
+Optional<DescriptionFailure> describe_failure(TokenStream input);
 
 }  // namespace zendal_macros

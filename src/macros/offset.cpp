@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "proc_macro/optional.hpp"
 #include "src/foundation/calendar.hpp"
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
@@ -23,8 +24,8 @@ struct Part {
 MacroResult<std::int8_t> parse_sign(Cursor& cursor) {
   if (consume_punct('+', cursor)) return std::int8_t{1};
   if (consume_punct('-', cursor)) return std::int8_t{-1};
-  if (std::optional<TokenTree> found = cursor.next()) return Error(UnexpectedToken{std::move(*found)});
-  return Error(MissingComponent{"sign", std::nullopt, std::nullopt});
+  if (Optional<TokenTree> found = cursor.next()) return Error(UnexpectedToken{std::move(*found)});
+  return Error(MissingComponent{"sign", none, none});
 }
 
 MacroResult<Part> parse_part(std::string_view component, Cursor& cursor) {

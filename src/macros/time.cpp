@@ -1,6 +1,6 @@
 #include "src/macros/time.hpp"
 
-
+#include "proc_macro/optional.hpp"
 #include "src/foundation/calendar.hpp"
 #include "src/foundation/consume.hpp"
 #include "src/foundation/decimal_float.hpp"
@@ -40,7 +40,7 @@ MacroResult<MinuteAndSecond> parse_minute_and_second(Cursor& cursor) {
 
 // The hour on the 24-hour clock, wide enough that `255 pm` does not wrap.
 // Only the hour 0 is rejected here; the range check follows.
-MacroResult<std::uint16_t> to_24_hour(std::uint8_t hour, Span hour_span, Period period, std::optional<Span> period_span) {
+MacroResult<std::uint16_t> to_24_hour(std::uint8_t hour, Span hour_span, Period period, Optional<Span> period_span) {
   if (period == Period::None) return std::uint16_t{hour};
   if (hour == 0) return Error(InvalidComponent{"hour", Text("0"), hour_span, period_span});
   if (hour == 12) return static_cast<std::uint16_t>(period == Period::Am ? 0 : 12);
@@ -66,10 +66,10 @@ std::pair<std::uint8_t, std::uint32_t> split_second(double second) {
 }  // namespace
 
 // period := "am" | "AM" | "pm" | "PM"
-std::pair<std::optional<Span>, Period> consume_period(Cursor& cursor) {
+std::pair<Optional<Span>, Period> consume_period(Cursor& cursor) {
   if (MacroResult<Span> am = consume_any_ident({"am", "AM"}, cursor)) return {*am, Period::Am};
   if (MacroResult<Span> pm = consume_any_ident({"pm", "PM"}, cursor)) return {*pm, Period::Pm};
-  return {std::nullopt, Period::None};
+  return {none, Period::None};
 }
 
 // time := hour period | hour minute_and_second period?

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <utility>
 
+#include "proc_macro/optional.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "src/foundation/cursor.hpp"
 #include "src/foundation/error.hpp"
@@ -29,7 +29,7 @@ enum class Period : std::uint8_t { Am, Pm, None };
 
 // Takes `am`/`AM` or `pm`/`PM` if it is next; never fails, and takes nothing
 // when no period follows.
-std::pair<std::optional<Span>, Period> consume_period(Cursor& cursor);
+std::pair<Optional<Span>, Period> consume_period(Cursor& cursor);
 
 // Reads one time and leaves the cursor on the token after it.
 MacroResult<Time> parse(Cursor& cursor);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "proc_macro/optional.hpp"
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
 
@@ -13,7 +14,7 @@ MacroResult<UtcDateTime> parse(Cursor& cursor) {
   if (!date) return std::move(date).error();
   auto time = time::parse(cursor);
   if (!time) return std::move(time).error();
-  if (std::optional<Error> leftover = expect_end(cursor)) return std::move(*leftover);
+  if (Optional<Error> leftover = expect_end(cursor)) return std::move(*leftover);
   return UtcDateTime{*date, *time};
 }
 

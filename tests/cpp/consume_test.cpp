@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,14 +128,14 @@ TokenStream wrap_invisible(const TokenStream& stream, std::size_t begin, std::si
 TEST(Cursor, ReadsInvisibleGroupsAsTheirContentsAtAnyDepth) {
   Lexed lexed("- 2023 - 02 - 29");
   TokenStream flat;
-  while (std::optional<TokenTree> tree = lexed.cursor.next()) flat.push(std::move(*tree));
+  while (proc_macro::Optional<TokenTree> tree = lexed.cursor.next()) flat.push(std::move(*tree));
   // `-2023` as one fragment, `02 - 29` inside another inside a third.
   const TokenStream nested = wrap_invisible(wrap_invisible(wrap_invisible(flat, 0, 2), 2, 5), 2, 3);
   ASSERT_EQ(nested.size(), 3u);
 
   Cursor cursor(nested);
   std::vector<std::string> seen;
-  while (std::optional<TokenTree> tree = cursor.next()) seen.push_back(source::to_string(*tree));
+  while (proc_macro::Optional<TokenTree> tree = cursor.next()) seen.push_back(source::to_string(*tree));
   EXPECT_EQ(seen, (std::vector<std::string>{"-", "2023", "-", "02", "-", "29"}));
 
   // The tokens keep their spans, so the error points at the user's `29`.

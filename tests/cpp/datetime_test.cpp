@@ -21,7 +21,7 @@ constexpr Time midnight{0, 0, 0, 0};
 
 TEST(DateTimeParse, OptionalOffset) {
   const Case<DateTime> cases[] = {
-      {"2024-01-01 0:00", DateTime{new_year_2024, midnight, std::nullopt}},
+      {"2024-01-01 0:00", DateTime{new_year_2024, midnight, proc_macro::none}},
       {"2024-01-01 0:00 UTC", DateTime{new_year_2024, midnight, Offset{0, 0, 0}}},
       {"2024-01-01 0:00 +00:00", DateTime{new_year_2024, midnight, Offset{0, 0, 0}}},
       {"2024-02-29 1:30 pm -05:30", DateTime{Date{2024, 60}, Time{13, 30, 0, 0}, Offset{-5, -30, 0}}},

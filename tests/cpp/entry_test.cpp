@@ -124,9 +124,9 @@ TEST(Error, CompileErrorCarriesTheStartSpanOnThePathAndTheEndSpanOnTheMessage) {
   const Case cases[] = {
       {InvalidComponent{"hour", Text("26"), start, end}, start, end,
        R"(:S :S coreS :S :S compile_errorS !S ("invalid component: hour was 26")E)"},
-      {InvalidComponent{"hour", Text("26"), std::nullopt, end}, mixed, end,
+      {InvalidComponent{"hour", Text("26"), proc_macro::none, end}, mixed, end,
        R"(:S :S coreS :S :S compile_errorS !S ("invalid component: hour was 26")E)"},
-      {InvalidComponent{"hour", Text("26"), start, std::nullopt}, start, start,
+      {InvalidComponent{"hour", Text("26"), start, proc_macro::none}, start, start,
        R"(:S :S coreS :S :S compile_errorS !S ("invalid component: hour was 26")S)"},
       {UnexpectedEndOfInput{}, mixed, mixed, R"(:S :S coreS :S :S compile_errorS !S ("unexpected end of input")S)"},
       {Custom{Text("say \"hi\" \\ there"), start, end}, start, end,

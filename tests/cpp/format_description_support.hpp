@@ -85,7 +85,7 @@ inline Expansion expand(std::string_view input) {
     return {};
   }
   proc_macro::TokenStreamBuilder table;
-  const std::optional<Error> result = format_description_body(std::move(lexed.stream), table);
+  const proc_macro::Optional<Error> result = format_description_body(std::move(lexed.stream), table);
   if (!result) return {render(std::move(table).finish()), "", ""};
   const Error& error = *result;
   const auto start = map.range(error.span_start());

@@ -34,7 +34,7 @@ TEST(LiteralEmission, EveryRecord) {
       {into_token_stream(Offset{-5, -30, 0}),
        "unsafe { :: zendal :: UtcOffset :: __from_hms_unchecked ( -5 , -30 , 0 , ) }"},
       {into_token_stream(Offset{0, 0, 0}), "unsafe { :: zendal :: UtcOffset :: __from_hms_unchecked ( 0 , 0 , 0 , ) }"},
-      {into_token_stream(DateTime{Date{2024, 60}, Time{12, 0, 0, 0}, std::nullopt}),
+      {into_token_stream(DateTime{Date{2024, 60}, Time{12, 0, 0, 0}, proc_macro::none}),
        ":: zendal :: PrimitiveDateTime :: new ( " + date_tokens + " , " + time_tokens + " , )"},
       {into_token_stream(DateTime{Date{2024, 60}, Time{12, 0, 0, 0}, Offset{1, 0, 0}}),
        ":: zendal :: PrimitiveDateTime :: new ( " + date_tokens + " , " + time_tokens +

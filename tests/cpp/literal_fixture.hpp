@@ -94,7 +94,7 @@ class Input {
   // The source text of the trees still in the cursor; empty at the end.
   std::string rest() {
     std::vector<Span> spans;
-    while (std::optional<TokenTree> tree = cursor_.next()) spans.push_back(tree->span());
+    while (proc_macro::Optional<TokenTree> tree = cursor_.next()) spans.push_back(tree->span());
     return spans.empty() ? std::string() : text(spans.front(), spans.back());
   }
 
