@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "proc_macro/optional.hpp"
 #include "proc_macro/token_stream.hpp"
@@ -25,6 +26,11 @@ class Message {
   Message(std::string_view text) noexcept : static_(text) {}
   Message(const char* text) noexcept : static_(text) {}
   Message(Text text) : owned_(std::move(text)), is_owned_(true) {}
+  // Any other owner of text (a std::string, say) would be kept as a view of
+  // itself and dangle once it is gone: it is refused, to be passed as Text.
+  template <class Owner>
+    requires(std::is_class_v<Owner> && !std::is_same_v<Owner, std::string_view> && !std::is_same_v<Owner, Text>)
+  Message(const Owner&) = delete;
 
   std::string_view text() const noexcept { return is_owned_ ? owned_ : static_; }
 

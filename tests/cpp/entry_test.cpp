@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "source/lexer.hpp"
 #include "source/printer.hpp"
@@ -111,6 +112,12 @@ std::string with_spans(const TokenStream& stream, Span start, Span end) {
   }
   return out;
 }
+
+// A message keeps static text as a view and owns only Text: an owner of
+// another type, a temporary std::string above all, would dangle.
+static_assert(std::is_constructible_v<Message, std::string_view> && std::is_constructible_v<Message, const char*>);
+static_assert(std::is_constructible_v<Message, Text> && std::is_constructible_v<Message, const Text&>);
+static_assert(!std::is_constructible_v<Message, std::string> && !std::is_constructible_v<Message, const std::string&>);
 
 TEST(Error, CompileErrorCarriesTheStartSpanOnThePathAndTheEndSpanOnTheMessage) {
   const Span start = Span::from_index(7);
