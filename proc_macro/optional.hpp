@@ -90,8 +90,6 @@ class OptionalStorage<T, false> {
 
 template <class T>
 class Optional : private detail::OptionalStorage<T> {
-  using Storage = detail::OptionalStorage<T>;
-
  public:
   constexpr Optional() noexcept = default;
   constexpr Optional(None) noexcept {}

@@ -61,7 +61,7 @@ class Parser {
  public:
   Parser(FormatDescriptionVersion version, lexer::Lexed lexed) noexcept : version_(version), lexed_(lexed) {}
 
-  // The next top-level item or error; nullopt once the tokens have ended.
+  // The next top-level item or error; none once the tokens have ended.
   Optional<StageResult<Item>> next();
 
  private:

@@ -50,7 +50,7 @@ class Lexer {
   Lexer(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span) noexcept
       : version_(version), bytes_(bytes), literal_span_(literal_span) {}
 
-  // The next token or error; nullopt once the description has ended.
+  // The next token or error; none once the description has ended.
   Optional<StageResult<Token>> next();
 
  private:

@@ -161,7 +161,7 @@ Decoded<std::vector<std::uint8_t>> parse_lit_str_raw(std::string_view text, Form
   return std::vector<std::uint8_t>(value.begin(), value.end());
 }
 
-// The value of a string literal's text; nullopt for a literal of another kind.
+// The value of a string literal's text; none for a literal of another kind.
 Optional<Decoded<std::vector<std::uint8_t>>> value_of(std::string_view text) {
   if (byte(text, 0) == '"') return parse_lit_str_cooked(text.substr(1));
   if (byte(text, 0) == 'b' && byte(text, 1) == '"') return parse_lit_byte_str_cooked(text.substr(2));

@@ -26,19 +26,24 @@ fn the_pool_is_read_from_makeflags() {
     }
 }
 
+/// Every piece `next` takes off `text`, in order, as the driver reads them.
+fn all_pieces<'a>(text: &'a str, next: fn(&'a str) -> Option<(&'a str, &'a str)>) -> Vec<&'a str> {
+    let mut pieces = Vec::new();
+    let mut rest = text;
+    while let Some((piece, after)) = next(rest) {
+        pieces.push(piece);
+        rest = after;
+    }
+    pieces
+}
+
 /// The driver's splitter finds the words `str::split_whitespace` finds:
 /// runs of any Unicode whitespace, at either end too, and multi-byte words.
 #[test]
 fn words_are_split_as_the_standard_splitter_splits_them() {
     let texts = ["", " ", "a", " a ", "-O2  -g", "\t-a\n-b\r\n", "a\u{3000}b\u{a0}c", "é ü", "  x\u{2003}"];
     for text in texts {
-        let mut words = Vec::new();
-        let mut rest = text;
-        while let Some((word, after)) = next_word(rest) {
-            words.push(word);
-            rest = after;
-        }
-        assert_eq!(words, text.split_whitespace().collect::<Vec<_>>(), "{text:?}");
+        assert_eq!(all_pieces(text, next_word), text.split_whitespace().collect::<Vec<_>>(), "{text:?}");
     }
 }
 
@@ -48,13 +53,7 @@ fn words_are_split_as_the_standard_splitter_splits_them() {
 fn lines_are_read_as_the_standard_reader_reads_them() {
     let texts = ["", "\n", "a", "a\n", "a\n\n", "\na", "a\r\nb\r\n", "a\r", "a\rb\n", "\r\n\r\n", "é\nü"];
     for text in texts {
-        let mut lines = Vec::new();
-        let mut rest = text;
-        while let Some((line, after)) = next_line(rest) {
-            lines.push(line);
-            rest = after;
-        }
-        assert_eq!(lines, text.lines().collect::<Vec<_>>(), "{text:?}");
+        assert_eq!(all_pieces(text, next_line), text.lines().collect::<Vec<_>>(), "{text:?}");
     }
 }
 
