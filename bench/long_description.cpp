@@ -46,7 +46,7 @@ std::string literal_text(std::size_t bytes, std::string_view pattern) {
 }
 
 int expand(const std::string& literal, const char* output_file) {
-  std::vector<std::uint8_t> input;
+  proc_macro::Vector<std::uint8_t> input;
   {
     // What the bridge sends: the one literal, spanned, as its source text.
     proc_macro::TokenStream stream;

@@ -13,7 +13,7 @@
 namespace {
 
 // The wire bytes of an invocation's input, lexed from source text.
-std::vector<std::uint8_t> input_of(const std::string& invocation) {
+proc_macro::Vector<std::uint8_t> input_of(const std::string& invocation) {
   source::SourceMap map("bench.rs", invocation);
   source::LexResult lexed = source::lex(map);
   auto invocations = zendal_macros::tools::find_invocations(lexed.stream, map);
@@ -21,7 +21,7 @@ std::vector<std::uint8_t> input_of(const std::string& invocation) {
 }
 
 void expand(benchmark::State& state, const std::string& name, const std::string& invocation) {
-  const std::vector<std::uint8_t> input = input_of(invocation);
+  const proc_macro::Vector<std::uint8_t> input = input_of(invocation);
   for (auto _ : state) {
     zendal_macros_v1_buffer output{};
     zendal_macros_v1_expand(reinterpret_cast<const std::uint8_t*>(name.data()), name.size(), input.data(),

@@ -7,17 +7,17 @@
 #include <cstring>
 #include <exception>
 #include <new>
-#include <span>
-#include <string_view>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/slice.hpp"
+#include "proc_macro/text_view.hpp"
 #include "proc_macro/wire.hpp"
 #include "src/foundation/error.hpp"
 #include "src/lib.hpp"
 
 namespace {
 
-zendal_macros_v1_buffer copy_out(std::span<const std::uint8_t> bytes) {
+zendal_macros_v1_buffer copy_out(proc_macro::Slice<const std::uint8_t> bytes) {
   if (bytes.size() > static_cast<std::size_t>(PTRDIFF_MAX)) throw std::bad_alloc();
   // malloc so that an empty result and a failure are told apart without throwing.
   auto* data = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
@@ -26,11 +26,11 @@ zendal_macros_v1_buffer copy_out(std::span<const std::uint8_t> bytes) {
   return {data, bytes.size()};
 }
 
-zendal_macros_v1_buffer message(std::string_view text) {
+zendal_macros_v1_buffer message(proc_macro::TextView text) {
   return copy_out({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-int32_t expand(std::string_view name, std::span<const std::uint8_t> input, zendal_macros_v1_buffer* output) {
+int32_t expand(proc_macro::TextView name, proc_macro::Slice<const std::uint8_t> input, zendal_macros_v1_buffer* output) {
   const zendal_macros::MacroEntry* entry = zendal_macros::find_macro(name);
   if (entry == nullptr) {
     *output = message(proc_macro::Text("internal error: no macro named `").append(name).append("`"));

@@ -67,7 +67,7 @@ CompileError check_compile_error(const TokenStream& expansion) {
   }
   auto message = zendal_macros::string_literal::parse(*literal);
   if (!message) fail("compile_error! message does not decode", literal->to_string());
-  const std::vector<std::uint8_t>& bytes = message->second;
+  const proc_macro::Vector<std::uint8_t>& bytes = message->second;
   if (bytes.empty()) fail("compile_error! with an empty message");
   const std::string text(bytes.begin(), bytes.end());
   if (!is_utf8(text)) fail("compile_error! message is not UTF-8", literal->to_string());
@@ -429,7 +429,7 @@ void check_same(const TokenStream& first, const TokenStream& second) {
 }
 
 TokenStream expand_through_c_boundary(std::string_view macro, const TokenStream& input) {
-  const std::vector<std::uint8_t> bytes = proc_macro::wire::encode(input);
+  const proc_macro::Vector<std::uint8_t> bytes = proc_macro::wire::encode(input);
   zendal_macros_v1_buffer output{};
   const std::int32_t status = zendal_macros_v1_expand(reinterpret_cast<const std::uint8_t*>(macro.data()),
                                                       macro.size(), bytes.data(), bytes.size(), &output);

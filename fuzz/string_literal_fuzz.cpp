@@ -45,7 +45,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using Bytes = proc_macro::Vector<std::uint8_t>;
 
 enum class Form : std::uint8_t { Str, ByteStr, RawStr, RawByteStr };
 
@@ -128,7 +128,7 @@ class Writer {
     body_ += text;
     if (whitespace && skipping_) return;
     skipping_ = false;
-    value_.insert(value_.end(), value.begin(), value.end());
+    for (std::uint8_t byte : value) value_.push_back(byte);
   }
 
   static std::string hex(unsigned value, unsigned digits, bool upper) {

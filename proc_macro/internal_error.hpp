@@ -6,19 +6,19 @@
 #pragma once
 
 #include <exception>
-#include <string_view>
 
 #include "proc_macro/text.hpp"
+#include "proc_macro/text_view.hpp"
 
 namespace proc_macro {
 
 // The prefix of every internal error's message.
-inline constexpr std::string_view internal_error_prefix = "internal error: entered unreachable code: internal error: ";
+inline constexpr TextView internal_error_prefix = "internal error: entered unreachable code: internal error: ";
 
 class InternalError : public std::exception {
  public:
   // The message is the prefix and `what`.
-  explicit InternalError(std::string_view what);
+  explicit InternalError(TextView what);
   const char* what() const noexcept override;
 
  private:
@@ -26,6 +26,6 @@ class InternalError : public std::exception {
 };
 
 // Throws an InternalError whose message is the prefix and `what`.
-[[noreturn]] void unreachable(std::string_view what);
+[[noreturn]] void unreachable(TextView what);
 
 }  // namespace proc_macro

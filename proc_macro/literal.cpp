@@ -42,7 +42,7 @@ ZENDAL_INTEGER_LITERAL(u32_unsuffixed, std::uint32_t)
 ZENDAL_INTEGER_LITERAL(usize_unsuffixed, std::size_t)
 #undef ZENDAL_INTEGER_LITERAL
 
-Literal Literal::string(std::string_view contents) {
+Literal Literal::string(TextView contents) {
   Text text("\"");
   text.reserve(contents.size() + 2);
   for (char c : contents) {
@@ -59,7 +59,7 @@ Literal Literal::string(std::string_view contents) {
   return Literal(std::move(text), Kind::Other, Span::call_site());
 }
 
-Literal Literal::byte_string(std::span<const std::uint8_t> contents) {
+Literal Literal::byte_string(Slice<const std::uint8_t> contents) {
   Text text("b\"");
   text.reserve(contents.size() + 3);
   for (std::uint8_t byte : contents) {
@@ -75,7 +75,7 @@ Literal Literal::byte_string(std::span<const std::uint8_t> contents) {
   return Literal(std::move(text), Kind::Other, Span::call_site());
 }
 
-Literal Literal::from_source(std::string_view text, Span span, Kind kind) {
+Literal Literal::from_source(TextView text, Span span, Kind kind) {
   return Literal(Text(text), kind, span);
 }
 

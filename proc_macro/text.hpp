@@ -5,20 +5,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <type_traits>
-#include <vector>
+
+#include "proc_macro/text_view.hpp"
+#include "proc_macro/vector.hpp"
 
 namespace proc_macro {
 
 class Text {
  public:
   Text() noexcept = default;
-  explicit Text(std::string_view text) { append(text); }
+  explicit Text(TextView text) { append(text); }
 
   // Defined once, in token_stream.cpp: every file that called them inline
   // would compile its own copy of the vector's growth.
-  Text& append(std::string_view text);
+  Text& append(TextView text);
   void push_back(char c);
   void reserve(std::size_t size);
 
@@ -42,14 +43,27 @@ class Text {
     return text;
   }
 
-  operator std::string_view() const noexcept { return {bytes_.data(), bytes_.size()}; }
-  friend bool operator==(const Text& text, std::string_view other) noexcept { return std::string_view(text) == other; }
+  // With these, Text converts to TextView (and compares with any text) as
+  // other text types do.
+  const char* data() const noexcept { return bytes_.data(); }
+  std::size_t size() const noexcept { return bytes_.size(); }
+  // A std::string_view, where that header is included.
+  template <class V, std::enable_if_t<detail::is_std_view<V>, int> = 0>
+  operator V() const noexcept {
+    return V(bytes_.data(), bytes_.size());
+  }
+
+  friend bool operator==(const Text& text, TextView other) noexcept { return TextView(text) == other; }
+  template <class S, std::enable_if_t<detail::is_text_like<S> && !std::is_same_v<S, Text>, int> = 0>
+  friend bool operator==(const Text& text, const S& other) noexcept {
+    return TextView(text) == TextView(other);
+  }
 
  private:
   // The decimal digits of `value`: one writer for every integer type.
   Text& append_magnitude(std::uint64_t value);
 
-  std::vector<char> bytes_;
+  Vector<char> bytes_;
 };
 
 }  // namespace proc_macro

@@ -4,9 +4,8 @@
 // stream whole; TokenStreamBuilder collects the pieces into a TokenStream.
 #pragma once
 
-#include <vector>
-
 #include "proc_macro/token_stream.hpp"
+#include "proc_macro/vector.hpp"
 
 namespace proc_macro {
 
@@ -47,7 +46,7 @@ class TokenStreamBuilder final : public TokenSink {
     Delimiter delimiter = Delimiter::None;
     TokenStream stream;
   };
-  std::vector<Frame> frames_;
+  Vector<Frame> frames_;
 };
 
 }  // namespace proc_macro

@@ -14,7 +14,7 @@ namespace {
 
 // Moves out the contents of every group in `trees` that nothing else shares,
 // so that dropping them happens here, one level at a time, not recursively.
-void detach_unshared(std::vector<TokenTree>& trees, std::vector<detail::Shared<TokenStream>>& pending,
+void detach_unshared(Vector<TokenTree>& trees, Vector<detail::Shared<TokenStream>>& pending,
                      auto&& stream_of) noexcept {
   for (TokenTree& tree : trees) {
     detail::Shared<TokenStream>* stream = stream_of(tree);
@@ -29,7 +29,7 @@ void detach_unshared(std::vector<TokenTree>& trees, std::vector<detail::Shared<T
 
 }  // namespace
 
-Text& Text::append(std::string_view text) {
+Text& Text::append(TextView text) {
   // resize and a copy rather than a range insert, which g++ 12 at -O3 warns
   // about as an overflow it cannot rule out (-Wstringop-overflow).
   const std::size_t size = bytes_.size();
@@ -59,7 +59,7 @@ TokenStream::~TokenStream() {
   auto stream_of = [](TokenTree& tree) -> detail::Shared<TokenStream>* {
     return tree.kind_ == TokenTree::Kind::Group ? &tree.group_.stream_ : nullptr;
   };
-  std::vector<detail::Shared<TokenStream>> pending;
+  Vector<detail::Shared<TokenStream>> pending;
   detach_unshared(trees_, pending, stream_of);
   while (!pending.empty()) {
     detail::Shared<TokenStream> stream = std::move(pending.back());
@@ -89,7 +89,7 @@ Group::Group(Delimiter delimiter, TokenStream stream)
 
 const TokenStream& Group::stream() const noexcept { return *stream_.get(); }
 
-void Group::set_source_text(std::string_view text) { source_text_ = detail::Shared<Text>(Text(text)); }
+void Group::set_source_text(TextView text) { source_text_ = detail::Shared<Text>(Text(text)); }
 
 TokenTree::TokenTree(Group group) : kind_(Kind::Group) { ::new (&group_) Group(std::move(group)); }
 TokenTree::TokenTree(Ident ident) : kind_(Kind::Ident) { ::new (&ident_) Ident(std::move(ident)); }
@@ -157,12 +157,14 @@ void TokenTree::set_span(Span span) noexcept {
   }
 }
 
-InternalError::InternalError(std::string_view what) {
+InternalError::InternalError(TextView what) {
   message_.append(internal_error_prefix).append(what).push_back('\0');
 }
 
-const char* InternalError::what() const noexcept { return std::string_view(message_).data(); }
+const char* InternalError::what() const noexcept { return TextView(message_).data(); }
 
-void unreachable(std::string_view what) { throw InternalError(what); }
+void unreachable(TextView what) { throw InternalError(what); }
+
+void out_of_range(const char* what) { unreachable(Text(TextView(what)).append(" out of range")); }
 
 }  // namespace proc_macro

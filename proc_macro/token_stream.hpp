@@ -7,13 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
-#include <vector>
 
 #include "proc_macro/boundary.hpp"
+#include "proc_macro/slice.hpp"
 #include "proc_macro/span.hpp"
 #include "proc_macro/text.hpp"
+#include "proc_macro/text_view.hpp"
+#include "proc_macro/vector.hpp"
 
 namespace proc_macro {
 
@@ -74,15 +74,15 @@ class TokenStream {
 
   bool empty() const noexcept;
   std::size_t size() const noexcept;
-  std::span<const TokenTree> trees() const noexcept;
-  std::vector<TokenTree>::const_iterator begin() const noexcept;
-  std::vector<TokenTree>::const_iterator end() const noexcept;
+  Slice<const TokenTree> trees() const noexcept;
+  Vector<TokenTree>::const_iterator begin() const noexcept;
+  Vector<TokenTree>::const_iterator end() const noexcept;
   // The top-level trees in order, taking them out of the stream.
-  std::vector<TokenTree> into_trees() && noexcept;
+  Vector<TokenTree> into_trees() && noexcept;
 
  private:
   friend class Group;
-  std::vector<TokenTree> trees_;
+  Vector<TokenTree> trees_;
 };
 
 class Group {
@@ -99,7 +99,7 @@ class Group {
   // The compiler's own printed text of a group that came from the compiler
   // (carried by the bridge) or from the source backend. When present it is
   // the group's text form; its contents may then be left out.
-  void set_source_text(std::string_view text);
+  void set_source_text(TextView text);
   const Text* source_text() const noexcept { return source_text_.get(); }
 
  private:
@@ -113,9 +113,9 @@ class Group {
 class Ident {
  public:
   // `text` is the identifier as printed: its name, with `r#` for a raw one.
-  Ident(std::string_view text, Span span) : text_(text), span_(span) {}
+  Ident(TextView text, Span span) : text_(text), span_(span) {}
 
-  std::string_view to_string() const noexcept { return text_; }
+  TextView to_string() const noexcept { return text_; }
   Span span() const noexcept { return span_; }
   void set_span(Span span) noexcept { span_ = span; }
 
@@ -136,7 +136,7 @@ class Punct {
   friend bool operator==(const Punct& punct, char ch) noexcept { return punct.ch_ == ch; }
 
   // The character as text, valid while this Punct is.
-  std::string_view to_string() const noexcept { return {&ch_, 1}; }
+  TextView to_string() const noexcept { return {&ch_, 1}; }
 
  private:
   char ch_;
@@ -160,14 +160,14 @@ class Literal {
   static Literal usize_unsuffixed(std::size_t value);
   // Literals that read back as exactly the given contents. `contents` of a
   // string must be valid UTF-8.
-  static Literal string(std::string_view contents);
-  static Literal byte_string(std::span<const std::uint8_t> contents);
+  static Literal string(TextView contents);
+  static Literal byte_string(Slice<const std::uint8_t> contents);
   // A literal with the given source text, as a backend lexed it (or the wire
   // carried it, with the kind it was made as).
-  static Literal from_source(std::string_view text, Span span, Kind kind = Kind::Other);
+  static Literal from_source(TextView text, Span span, Kind kind = Kind::Other);
 
   // The literal exactly as written: digits, underscores, suffix, quotes, escapes.
-  std::string_view to_string() const noexcept { return text_; }
+  TextView to_string() const noexcept { return text_; }
   Kind kind() const noexcept { return kind_; }
   Span span() const noexcept { return span_; }
   void set_span(Span span) noexcept { span_ = span; }
@@ -220,9 +220,9 @@ class TokenTree {
 // TokenStream's members that need TokenTree complete.
 inline bool TokenStream::empty() const noexcept { return trees_.empty(); }
 inline std::size_t TokenStream::size() const noexcept { return trees_.size(); }
-inline std::span<const TokenTree> TokenStream::trees() const noexcept { return trees_; }
-inline std::vector<TokenTree>::const_iterator TokenStream::begin() const noexcept { return trees_.begin(); }
-inline std::vector<TokenTree>::const_iterator TokenStream::end() const noexcept { return trees_.end(); }
-inline std::vector<TokenTree> TokenStream::into_trees() && noexcept { return std::move(trees_); }
+inline Slice<const TokenTree> TokenStream::trees() const noexcept { return trees_; }
+inline Vector<TokenTree>::const_iterator TokenStream::begin() const noexcept { return trees_.begin(); }
+inline Vector<TokenTree>::const_iterator TokenStream::end() const noexcept { return trees_.end(); }
+inline Vector<TokenTree> TokenStream::into_trees() && noexcept { return std::move(trees_); }
 
 }  // namespace proc_macro

@@ -9,11 +9,11 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
-#include <vector>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/slice.hpp"
 #include "proc_macro/token_stream.hpp"
+#include "proc_macro/vector.hpp"
 
 namespace proc_macro {
 
@@ -24,15 +24,15 @@ class TreeWalk {
   struct Step {
     const TokenTree* tree;
     bool end;
-    std::span<const TokenTree> siblings;
+    Slice<const TokenTree> siblings;
     std::size_t index;
   };
 
   TreeWalk() = default;
-  explicit TreeWalk(std::span<const TokenTree> trees) { restart(trees); }
+  explicit TreeWalk(Slice<const TokenTree> trees) { restart(trees); }
 
   // Walks `trees` from the start, keeping the storage of the walk before.
-  void restart(std::span<const TokenTree> trees) {
+  void restart(Slice<const TokenTree> trees) {
     levels_.clear();
     levels_.push_back({trees, 0, nullptr});
     enterable_ = nullptr;
@@ -74,11 +74,11 @@ class TreeWalk {
 
  private:
   struct Level {
-    std::span<const TokenTree> trees;
+    Slice<const TokenTree> trees;
     std::size_t next;
     const TokenTree* group;  // the group these trees are the contents of; null at the top
   };
-  std::vector<Level> levels_;
+  Vector<Level> levels_;
   const TokenTree* enterable_ = nullptr;  // the last step's tree, unless it was an end or entered
 };
 

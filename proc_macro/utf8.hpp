@@ -4,9 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/text_view.hpp"
 
 namespace proc_macro::utf8 {
 
@@ -38,7 +38,7 @@ struct Decoded {
 // The character at `pos`. Meant for valid UTF-8; a byte that does not start
 // a complete sequence reads as U+FFFD of length 1, so no input is read past
 // its end.
-inline Decoded decode(std::string_view text, std::size_t pos) {
+inline Decoded decode(TextView text, std::size_t pos) {
   auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char first = byte(pos);
   if (first < 0x80) return {first, 1};
@@ -50,7 +50,7 @@ inline Decoded decode(std::string_view text, std::size_t pos) {
 }
 
 // The offset of the first byte that is not part of valid UTF-8, if any.
-inline Optional<std::uint32_t> first_invalid(std::string_view text) {
+inline Optional<std::uint32_t> first_invalid(TextView text) {
   auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
   std::size_t i = 0;
   while (i < text.size()) {

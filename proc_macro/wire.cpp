@@ -5,14 +5,15 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
-#include <string_view>
 #include <utility>
+
+#include "proc_macro/text_view.hpp"
 
 namespace proc_macro::wire {
 
 namespace {
 
-constexpr std::string_view magic = boundary::wire_magic;
+constexpr TextView magic = boundary::wire_magic;
 
 // The token model's enums are written and read by casting to and from their
 // wire values; these hold the members to the numbers the casts assume.
@@ -45,7 +46,7 @@ bool is_literal_kind(std::uint8_t byte) { return one_of(byte, {boundary::literal
 
 class Reader {
  public:
-  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  explicit Reader(Slice<const std::uint8_t> bytes) : bytes_(bytes) {}
 
   bool u8(std::uint8_t& value) {
     if (position_ + 1 > bytes_.size()) return false;
@@ -59,7 +60,7 @@ class Reader {
     return true;
   }
   // A view of the text's bytes in the buffer.
-  bool text(std::string_view& value) {
+  bool text(TextView& value) {
     std::uint32_t length = 0;
     if (!u32(length) || bytes_.size() - position_ < length) return false;
     value = {reinterpret_cast<const char*>(bytes_.data() + position_), length};
@@ -70,7 +71,7 @@ class Reader {
   std::size_t remaining() const { return bytes_.size() - position_; }
 
  private:
-  std::span<const std::uint8_t> bytes_;
+  Slice<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
 };
 
@@ -78,7 +79,7 @@ class Reader {
 struct OpenGroup {
   Delimiter delimiter;
   Span span;
-  Optional<std::string_view> text;
+  Optional<TextView> text;
   TokenStream contents;
   std::uint32_t remaining;
 };
@@ -91,7 +92,7 @@ bool read_leaf(Reader& in, std::uint8_t tag, TokenStream& into) {
   if (!in.u32(span)) return false;
   switch (tag) {
     case boundary::tag_ident: {
-      std::string_view text;
+      TextView text;
       if (!in.text(text) || text.empty()) return false;
       into.push(Ident(text, Span::from_raw(span)));
       return true;
@@ -106,7 +107,7 @@ bool read_leaf(Reader& in, std::uint8_t tag, TokenStream& into) {
     }
     case boundary::tag_literal: {
       std::uint8_t kind = 0;
-      std::string_view text;
+      TextView text;
       if (!in.u8(kind) || !is_literal_kind(kind) || !in.text(text) || text.empty()) return false;
       into.push(Literal::from_source(text, Span::from_raw(span), static_cast<Literal::Kind>(kind)));
       return true;
@@ -153,7 +154,7 @@ void Encoder::u32(std::uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes_.data[bytes_.size++] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-void Encoder::text(std::string_view value) {
+void Encoder::text(TextView value) {
   u32(static_cast<std::uint32_t>(value.size()));
   reserve(value.size());
   if (!value.empty()) std::memcpy(bytes_.data + bytes_.size, value.data(), value.size());
@@ -189,7 +190,7 @@ void Encoder::write_group_header(Delimiter delimiter, Span span, const Text* tex
 
 void Encoder::push(TokenTree tree) {
   ++levels_.back().count;
-  walk_.restart(std::span(&tree, 1));
+  walk_.restart(Slice(&tree, 1));
   while (const Optional<TreeWalk::Step> step = walk_.next()) {
     if (step->end) continue;  // a group's count comes before its trees
     const Group* group = step->tree->as_group();
@@ -228,17 +229,17 @@ Buffer Encoder::release() && {
   return std::exchange(bytes_, {});
 }
 
-std::vector<std::uint8_t> encode(const TokenStream& stream) {
+Vector<std::uint8_t> encode(const TokenStream& stream) {
   Encoder encoder;
   for (const TokenTree& tree : stream) encoder.push(tree);
   const Buffer bytes = std::move(encoder).release();
-  std::vector<std::uint8_t> out(bytes.data, bytes.data + bytes.size);
+  Vector<std::uint8_t> out(bytes.data, bytes.data + bytes.size);
   std::free(bytes.data);
   return out;
 }
 
-Decoded decode(std::span<const std::uint8_t> bytes) {
-  auto fail = [](std::string_view message) { return Decoded{{}, DecodeError{Text(message)}}; };
+Decoded decode(Slice<const std::uint8_t> bytes) {
+  auto fail = [](TextView message) { return Decoded{{}, DecodeError{Text(message)}}; };
   const std::size_t header = magic.size() + 1;
   if (bytes.size() < header || std::memcmp(bytes.data(), magic.data(), magic.size()) != 0) {
     return fail("not a token stream");
@@ -248,7 +249,7 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
   }
   Reader in(bytes.subspan(header));
 
-  std::vector<OpenGroup> stack;
+  Vector<OpenGroup> stack;
   std::uint32_t top_count = 0;
   if (!in.u32(top_count) || top_count > in.remaining()) return fail("truncated token stream");
   stack.push_back({Delimiter::None, Span::call_site(), none, {}, top_count});
@@ -275,7 +276,7 @@ Decoded decode(std::span<const std::uint8_t> bytes) {
     }
     std::uint8_t delimiter = 0, has_text = 0;
     std::uint32_t span = 0, count = 0;
-    Optional<std::string_view> text;
+    Optional<TextView> text;
     if (!in.u8(delimiter) || !is_delimiter(delimiter) || !in.u32(span) || !in.u8(has_text) ||
         !is_group_text_flag(has_text)) {
       return fail("malformed group");

@@ -22,16 +22,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
-#include <vector>
 
 #include "proc_macro/boundary.hpp"
 #include "proc_macro/optional.hpp"
+#include "proc_macro/slice.hpp"
 #include "proc_macro/text.hpp"
+#include "proc_macro/text_view.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "proc_macro/tree_walk.hpp"
+#include "proc_macro/vector.hpp"
 
 namespace proc_macro::wire {
 
@@ -71,18 +71,18 @@ class Encoder final : public TokenSink {
   void reserve(std::size_t more);
   void u8(std::uint8_t value);
   void u32(std::uint32_t value);
-  void text(std::string_view value);
+  void text(TextView value);
   void write_leaf(const TokenTree& tree);
   void write_group_header(Delimiter delimiter, Span span, const Text* text);
   void write_count(const Level& level);
 
   Buffer bytes_;
   std::size_t capacity_ = 0;
-  std::vector<Level> levels_;
+  Vector<Level> levels_;
   TreeWalk walk_;  // of the tree being pushed; its storage kept between pushes
 };
 
-std::vector<std::uint8_t> encode(const TokenStream& stream);
+Vector<std::uint8_t> encode(const TokenStream& stream);
 
 struct DecodeError {
   Text message;
@@ -92,6 +92,6 @@ struct Decoded {
   TokenStream stream;
   Optional<DecodeError> error;
 };
-Decoded decode(std::span<const std::uint8_t> bytes);
+Decoded decode(Slice<const std::uint8_t> bytes);
 
 }  // namespace proc_macro::wire

@@ -69,7 +69,7 @@ TokenStream MacroEntry::expand(TokenStream input) const {
   return std::move(out).finish();
 }
 
-const MacroEntry* find_macro(std::string_view name) noexcept {
+const MacroEntry* find_macro(TextView name) noexcept {
   for (const MacroEntry& entry : macros) {
     if (entry.name == name) return &entry;
   }

@@ -4,18 +4,19 @@
 #pragma once
 
 #include <array>
-#include <string_view>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/text_view.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 
 namespace zendal_macros {
 
-using proc_macro::none;
 using proc_macro::Optional;
+using proc_macro::TextView;
 using proc_macro::TokenSink;
 using proc_macro::TokenStream;
+using proc_macro::none;
 
 class Error;
 
@@ -33,7 +34,7 @@ Optional<Error> format_description(TokenStream input, TokenSink& out);
 }  // namespace entry
 
 struct MacroEntry {
-  std::string_view name;
+  TextView name;
   Optional<Error> (*expand_into)(TokenStream input, TokenSink& out);
 
   // The whole expansion: the `const` block, or the error's compile_error!.
@@ -43,6 +44,6 @@ struct MacroEntry {
 // In registration order: date, datetime, utc_datetime, offset, time, format_description.
 extern const std::array<MacroEntry, 6> macros;
 // The entry of the macro called `name`, or nullptr.
-const MacroEntry* find_macro(std::string_view name) noexcept;
+const MacroEntry* find_macro(TextView name) noexcept;
 
 }  // namespace zendal_macros

@@ -33,7 +33,7 @@ std::optional<std::string> string_value(const TokenTree& tree) {
   const bool plain = text.starts_with('"') && text.ends_with('"');
   const bool raw = text.starts_with('r') && (text.ends_with('"') || text.ends_with('#'));
   if (!plain && !raw) return std::nullopt;
-  MacroResult<std::pair<proc_macro::Span, std::vector<std::uint8_t>>> decoded = string_literal::parse(*literal);
+  MacroResult<std::pair<proc_macro::Span, proc_macro::Vector<std::uint8_t>>> decoded = string_literal::parse(*literal);
   if (!decoded) return std::nullopt;
   return std::string(decoded->second.begin(), decoded->second.end());
 }

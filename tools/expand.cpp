@@ -52,7 +52,7 @@ std::optional<Outcome> as_compile_error(const TokenStream& output, const source:
   if (literal == nullptr) return std::nullopt;
   auto decoded = string_literal::parse(*literal);
   if (!decoded) return std::nullopt;
-  const std::vector<std::uint8_t>& bytes = decoded->second;
+  const proc_macro::Vector<std::uint8_t>& bytes = decoded->second;
 
   const ByteRange start = range_of(map, t[0].span(), invocation);
   const ByteRange end = range_of(map, arguments->span(), invocation);
@@ -372,7 +372,7 @@ Outcome run(const Invocation& invocation, const source::SourceMap& map, proc_mac
   }
 }
 
-std::optional<std::string_view> nearest_spelling(std::string_view written, std::span<const std::string_view> words) {
+std::optional<std::string_view> nearest_spelling(std::string_view written, proc_macro::Slice<const proc_macro::TextView> words) {
   const std::size_t limit = std::max<std::size_t>(written.size(), 3) / 3;
   std::optional<std::string_view> nearest;
   std::size_t nearest_score = limit + 1;

@@ -1,8 +1,7 @@
 #include "src/format_description/ast.hpp"
 
-#include <string_view>
-
 #include "proc_macro/optional.hpp"
+#include "proc_macro/text_view.hpp"
 #include "src/foundation/internal_error.hpp"
 
 namespace zendal_macros::format_description::ast {
@@ -12,7 +11,7 @@ namespace {
 using lexer::BracketKind;
 using lexer::Token;
 
-bool equals(Bytes bytes, std::string_view word) noexcept {
+bool equals(Bytes bytes, TextView word) noexcept {
   if (bytes.size() != word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
     if (bytes[i] != static_cast<std::uint8_t>(word[i])) return false;
@@ -31,7 +30,7 @@ Optional<StageError> check_depth(std::size_t depth, Location at) {
 // takes the first `[` of a pair that follows `optional` or `first` as the
 // opening of a nested description. The lexer then closes the brackets one
 // level early and hands text to a nested description before its end.
-constexpr std::string_view unbalanced_escaped_bracket =
+constexpr TextView unbalanced_escaped_bracket =
     "brackets do not balance: version 1 reads `[[` as an escaped bracket";
 
 }  // namespace
@@ -41,16 +40,16 @@ Item Item::literal(Spanned<Bytes> text) { return {Kind::Literal, text, {}, {}, t
 Item Item::escaped_bracket(Location first, Location second) {
   return {Kind::EscapedBracket, {{}, first.to(second)}, {}, {}, first, second};
 }
-Item Item::component(Spanned<Bytes> name, std::vector<Modifier> modifiers) {
+Item Item::component(Spanned<Bytes> name, Vector<Modifier> modifiers) {
   return {Kind::Component, name, std::move(modifiers), {}, name.span.start, name.span.end};
 }
 Item Item::optional(Location opening_bracket, NestedFormatDescription nested, Location closing_bracket) {
-  std::vector<NestedFormatDescription> one;
+  Vector<NestedFormatDescription> one;
   one.push_back(std::move(nested));
   const Spanned<Bytes> whole{{}, opening_bracket.to(closing_bracket)};
   return {Kind::Optional, whole, {}, std::move(one), opening_bracket, closing_bracket};
 }
-Item Item::first(Location opening_bracket, std::vector<NestedFormatDescription> alternatives, Location closing_bracket) {
+Item Item::first(Location opening_bracket, Vector<NestedFormatDescription> alternatives, Location closing_bracket) {
   const Spanned<Bytes> whole{{}, opening_bracket.to(closing_bracket)};
   return {Kind::First, whole, {}, std::move(alternatives), opening_bracket, closing_bracket};
 }
@@ -109,7 +108,7 @@ StageResult<Item> Parser::parse_optional(Location opening_bracket, const Spanned
 // brackets, reading the rest of the description out of place.
 StageResult<Item> Parser::parse_first(Location opening_bracket, const Spanned<Bytes>& keyword, std::size_t depth) {
   if (!lexed_.next_if_whitespace()) return keyword.span.error("expected whitespace after `first`");
-  std::vector<NestedFormatDescription> alternatives;
+  Vector<NestedFormatDescription> alternatives;
   while (const Optional<Location> nested_opening = lexed_.next_if_opening_bracket()) {
     StageResult<NestedFormatDescription> nested = parse_nested_rest(*nested_opening, depth + 1);
     if (!nested) return std::move(nested.error());
@@ -122,7 +121,7 @@ StageResult<Item> Parser::parse_first(Location opening_bracket, const Spanned<By
 
 // modifiers := ( whitespace key ":" value )* whitespace?
 StageResult<Item> Parser::parse_modifiers(Location opening_bracket, Spanned<Bytes> name) {
-  std::vector<Modifier> modifiers;
+  Vector<Modifier> modifiers;
   while (auto whitespace = lexed_.next_if_whitespace()) {
     unused(*whitespace);
     if (auto bracket = lexed_.next_if_opening_bracket()) return bracket->error("modifier must be of the form `key:value`");

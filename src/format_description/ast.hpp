@@ -7,18 +7,20 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/vector.hpp"
 #include "src/format_description/lexer.hpp"
 #include "src/format_description/stage.hpp"
 
 namespace zendal_macros::format_description::ast {
 
+using proc_macro::Vector;
+
 struct Item;
 
 struct NestedFormatDescription {
-  std::vector<Item> items;
+  Vector<Item> items;
 };
 
 // `key:value`: the key's span ends before the colon, the value's starts after it.
@@ -43,15 +45,15 @@ struct Item {
 
   static Item literal(Spanned<Bytes> text);
   static Item escaped_bracket(Location first, Location second);
-  static Item component(Spanned<Bytes> name, std::vector<Modifier> modifiers);
+  static Item component(Spanned<Bytes> name, Vector<Modifier> modifiers);
   static Item optional(Location opening_bracket, NestedFormatDescription nested, Location closing_bracket);
-  static Item first(Location opening_bracket, std::vector<NestedFormatDescription> alternatives,
+  static Item first(Location opening_bracket, Vector<NestedFormatDescription> alternatives,
                     Location closing_bracket);
 
   Kind kind;
   Spanned<Bytes> text;                          // Literal: the text; Component: the name
-  std::vector<Modifier> modifiers;              // Component
-  std::vector<NestedFormatDescription> nested;  // Optional: exactly one; First: one per alternative
+  Vector<Modifier> modifiers;              // Component
+  Vector<NestedFormatDescription> nested;  // Optional: exactly one; First: one per alternative
   // Optional and First: their outer brackets; otherwise where the item starts and ends.
   Location opening_bracket, closing_bracket;
 };

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cstddef>
-#include <span>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/slice.hpp"
 #include "src/format_description/emitted/modifier_tables.hpp"
 #include "src/foundation/internal_error.hpp"
 
@@ -21,7 +21,7 @@ constexpr std::uint8_t ascii_lower(std::uint8_t byte) noexcept {
 
 // Same length, and equal once `A`-`Z` are mapped onto `a`-`z`; every other
 // byte, non-ASCII ones included, must be equal as it is.
-bool eq_ignore_ascii_case(Bytes bytes, std::string_view word) noexcept {
+bool eq_ignore_ascii_case(Bytes bytes, TextView word) noexcept {
   if (bytes.size() != word.size()) return false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (ascii_lower(bytes[i]) != ascii_lower(static_cast<std::uint8_t>(word[i]))) return false;
@@ -30,34 +30,34 @@ bool eq_ignore_ascii_case(Bytes bytes, std::string_view word) noexcept {
 }
 
 // The position of `word`, which must be one of `words`: otherwise this is no constant.
-consteval std::uint16_t position(std::span<const std::string_view> words, std::string_view word) {
+consteval std::uint16_t position(Slice<const TextView> words, TextView word) {
   for (std::size_t i = 0; i < words.size(); ++i) {
     if (words[i] == word) return static_cast<std::uint16_t>(i);
   }
   throw "not one of the words";
 }
-consteval ValueType member_words(std::span<const std::string_view> words, std::string_view default_word,
+consteval ValueType member_words(Slice<const TextView> words, TextView default_word,
                                  const modifier::Enumeration& enumeration) {
   return {FieldType::Enumeration, words, position(words, default_word), &enumeration, 0};
 }
-consteval ValueType bool_words(std::span<const std::string_view> words, std::string_view default_word,
-                               std::string_view true_word) {
+consteval ValueType bool_words(Slice<const TextView> words, TextView default_word,
+                               TextView true_word) {
   return {FieldType::Bool, words, position(words, default_word), nullptr, position(words, true_word)};
 }
 
-constexpr std::string_view padding_words[] = {"space", "zero", "none"};
-constexpr std::string_view hour_base_words[] = {"12", "24"};
-constexpr std::string_view year_base_words[] = {"calendar", "iso_week"};
-constexpr std::string_view year_repr_words[] = {"full", "century", "last_two"};
-constexpr std::string_view year_range_words[] = {"standard", "extended"};
-constexpr std::string_view month_repr_words[] = {"numerical", "long", "short"};
-constexpr std::string_view boolean_words[] = {"false", "true"};
-constexpr std::string_view period_case_words[] = {"lower", "upper"};
-constexpr std::string_view weekday_repr_words[] = {"short", "long", "sunday", "monday"};
-constexpr std::string_view week_number_repr_words[] = {"iso", "sunday", "monday"};
-constexpr std::string_view subsecond_digits_words[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "1+"};
-constexpr std::string_view sign_behavior_words[] = {"automatic", "mandatory"};
-constexpr std::string_view unix_timestamp_precision_words[] = {"second", "millisecond", "microsecond", "nanosecond"};
+constexpr TextView padding_words[] = {"space", "zero", "none"};
+constexpr TextView hour_base_words[] = {"12", "24"};
+constexpr TextView year_base_words[] = {"calendar", "iso_week"};
+constexpr TextView year_repr_words[] = {"full", "century", "last_two"};
+constexpr TextView year_range_words[] = {"standard", "extended"};
+constexpr TextView month_repr_words[] = {"numerical", "long", "short"};
+constexpr TextView boolean_words[] = {"false", "true"};
+constexpr TextView period_case_words[] = {"lower", "upper"};
+constexpr TextView weekday_repr_words[] = {"short", "long", "sunday", "monday"};
+constexpr TextView week_number_repr_words[] = {"iso", "sunday", "monday"};
+constexpr TextView subsecond_digits_words[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "1+"};
+constexpr TextView sign_behavior_words[] = {"automatic", "mandatory"};
+constexpr TextView unix_timestamp_precision_words[] = {"second", "millisecond", "microsecond", "nanosecond"};
 
 constexpr ValueType padding = member_words(padding_words, "zero", modifier::padding);
 constexpr ValueType hour_base = bool_words(hour_base_words, "24", "12");
@@ -93,7 +93,7 @@ constexpr Key year_keys[] = {{"padding", &padding},
 
 template <const auto& keys>
 constexpr auto names_of = [] {
-  std::array<std::string_view, std::size(keys)> names{};
+  std::array<TextView, std::size(keys)> names{};
   for (std::size_t i = 0; i < names.size(); ++i) names[i] = keys[i].name;
   return names;
 }();
@@ -131,7 +131,7 @@ constexpr std::uint16_t emitted_value(const ValueType& type, std::uint16_t word)
 // `default()`.
 consteval bool tables_agree() {
   for (const ComponentType& component : components) {
-    const std::span<const modifier::Field> fields = component.record->fields;
+    const Slice<const modifier::Field> fields = component.record->fields;
     if (component.keys.size() != fields.size() || fields.size() > modifier::max_fields) return false;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const ValueType& type = *component.keys[i].type;
@@ -158,10 +158,10 @@ const ComponentType* find_component(Bytes name) noexcept {
   return nullptr;
 }
 
-std::span<const std::string_view> component_names() noexcept { return component_name_words; }
+Slice<const TextView> component_names() noexcept { return component_name_words; }
 
 Optional<std::size_t> find_key(const ComponentType& component, Bytes name) noexcept {
-  const std::span<const Key> keys = component.keys;
+  const Slice<const Key> keys = component.keys;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (eq_ignore_ascii_case(name, keys[i].name)) return i;
   }
@@ -196,7 +196,7 @@ StageResult<NonZeroU16> parse_ignore_count(const Spanned<Bytes>& value) {
 }
 
 emitted::Component to_emitted(const ComponentType& component, const WrittenValues& written_values) {
-  const std::span<const Key> keys = component.keys;
+  const Slice<const Key> keys = component.keys;
   modifier::Values values{};
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const ValueType& type = *keys[i].type;

@@ -8,10 +8,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/slice.hpp"
+#include "proc_macro/text_view.hpp"
 #include "src/format_description/emitted/component.hpp"
 #include "src/format_description/emitted/modifier.hpp"
 #include "src/format_description/stage.hpp"
@@ -19,13 +19,16 @@
 
 namespace zendal_macros::format_description::components {
 
+using proc_macro::Slice;
+using proc_macro::TextView;
+
 // The value type of a modifier: the words the description may write, and the
 // word an omitted modifier stands for. A word becomes the emitted field's
 // value: the enumeration's member at the same position, or a `bool` that is
 // true for one word. A count has no words: it is read as a number.
 struct ValueType {
   emitted::modifier::FieldType type;
-  std::span<const std::string_view> words;
+  Slice<const TextView> words;
   std::uint16_t default_word;
   const emitted::modifier::Enumeration* enumeration;  // for FieldType::Enumeration
   std::uint16_t true_word;                            // for FieldType::Bool
@@ -33,7 +36,7 @@ struct ValueType {
 
 // One key of a component and the type of its value.
 struct Key {
-  std::string_view name;
+  TextView name;
   const ValueType* type;
 };
 
@@ -41,9 +44,9 @@ struct Key {
 // words a misspelled key could have been), and the record it emits, whose
 // fields are its keys in the same order. A count is required.
 struct ComponentType {
-  std::string_view name;
-  std::span<const Key> keys;
-  std::span<const std::string_view> key_names;
+  TextView name;
+  Slice<const Key> keys;
+  Slice<const TextView> key_names;
   const emitted::modifier::Record* record;
 };
 
@@ -55,7 +58,7 @@ using WrittenValues = std::array<Optional<std::uint16_t>, emitted::modifier::max
 // The component of that name; none: null.
 const ComponentType* find_component(Bytes name) noexcept;
 // The words a misspelled component name could have been.
-std::span<const std::string_view> component_names() noexcept;
+Slice<const TextView> component_names() noexcept;
 // The position of the component's key of that name.
 Optional<std::size_t> find_key(const ComponentType& component, Bytes name) noexcept;
 

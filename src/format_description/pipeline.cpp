@@ -24,10 +24,10 @@ Optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_ma
   }
 }
 
-Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
+Result<Vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
                                                                proc_macro::Span literal_span) {
   struct Collect final : ItemSink {
-    std::vector<emitted::OwnedFormatItem> items;
+    Vector<emitted::OwnedFormatItem> items;
     void item(emitted::OwnedFormatItem item) override { items.push_back(std::move(item)); }
   } collect;
   if (Optional<Failure> failure = compile(version, bytes, literal_span, collect)) return std::move(*failure);

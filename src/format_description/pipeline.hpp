@@ -10,13 +10,15 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/vector.hpp"
 #include "src/format_description/emitted/owned_format_item.hpp"
 #include "src/format_description/stage.hpp"
 
 namespace zendal_macros::format_description {
+
+using proc_macro::Vector;
 
 // The first error of a description, and the index of the top-level item it
 // ended.
@@ -43,7 +45,7 @@ class ItemSink {
 Optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_macro::Span literal_span,
                                ItemSink& sink);
 // The same, the items collected.
-Result<std::vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
+Result<Vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
                                                                proc_macro::Span literal_span);
 
 }  // namespace zendal_macros::format_description

@@ -1,14 +1,15 @@
 #include "src/format_description/resolve.hpp"
 
 #include <cstddef>
-#include <span>
+
+#include "proc_macro/slice.hpp"
 
 namespace zendal_macros::format_description {
 
 namespace {
 
-StageResult<std::vector<Item>> items_from_ast(std::vector<ast::Item> items) {
-  std::vector<Item> resolved;
+StageResult<Vector<Item>> items_from_ast(Vector<ast::Item> items) {
+  Vector<Item> resolved;
   resolved.reserve(items.size());
   for (ast::Item& item : items) {
     StageResult<Item> converted = Item::from_ast(std::move(item));
@@ -21,11 +22,11 @@ StageResult<std::vector<Item>> items_from_ast(std::vector<ast::Item> items) {
 // The component of that name, with the modifiers in written order, each key
 // before its value, the last value of a repeated key winning; then the
 // required key.
-StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const std::vector<ast::Modifier>& modifiers) {
+StageResult<Component> component_from_ast(const Spanned<Bytes>& name, const Vector<ast::Modifier>& modifiers) {
   const components::ComponentType* type = components::find_component(name.value);
   if (type == nullptr) return name.span.error("invalid component", components::component_names());
   Component component{type, {}};
-  const std::span<const components::Key> keys = type->keys;
+  const Slice<const components::Key> keys = type->keys;
   for (const ast::Modifier& modifier : modifiers) {
     const Optional<std::size_t> key = components::find_key(*type, modifier.key.value);
     if (!key) return modifier.key.span.error("invalid modifier key", type->key_names);
@@ -58,10 +59,10 @@ StageResult<Item> Item::from_ast(ast::Item item) {
     case ast::Item::Kind::Optional:
     case ast::Item::Kind::First: break;
   }
-  std::vector<std::vector<Item>> alternatives;
+  Vector<Vector<Item>> alternatives;
   alternatives.reserve(item.nested.size());
   for (ast::NestedFormatDescription& nested : item.nested) {
-    StageResult<std::vector<Item>> items = items_from_ast(std::move(nested.items));
+    StageResult<Vector<Item>> items = items_from_ast(std::move(nested.items));
     if (!items) return std::move(items.error());
     alternatives.push_back(std::move(items.value()));
   }
@@ -88,16 +89,16 @@ emitted::OwnedFormatItem into_owned(Item item) {
     case Item::Kind::Optional:
     case Item::Kind::First: break;
   }
-  std::vector<OwnedFormatItem> converted;
+  Vector<OwnedFormatItem> converted;
   converted.reserve(item.alternatives.size());
-  for (std::vector<Item>& alternative : item.alternatives) converted.push_back(into_owned(std::move(alternative)));
+  for (Vector<Item>& alternative : item.alternatives) converted.push_back(into_owned(std::move(alternative)));
   const auto kind = item.kind == Item::Kind::Optional ? OwnedFormatItem::Kind::Optional : OwnedFormatItem::Kind::First;
   return {kind, {}, {}, std::move(converted)};
 }
 
-emitted::OwnedFormatItem into_owned(std::vector<Item> items) {
+emitted::OwnedFormatItem into_owned(Vector<Item> items) {
   if (items.size() == 1) return into_owned(std::move(items.front()));
-  std::vector<emitted::OwnedFormatItem> converted;
+  Vector<emitted::OwnedFormatItem> converted;
   converted.reserve(items.size());
   for (Item& item : items) converted.push_back(into_owned(std::move(item)));
   return {emitted::OwnedFormatItem::Kind::Compound, {}, {}, std::move(converted)};

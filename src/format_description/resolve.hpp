@@ -5,15 +5,17 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/vector.hpp"
 #include "src/format_description/ast.hpp"
 #include "src/format_description/components.hpp"
 #include "src/format_description/emitted/owned_format_item.hpp"
 #include "src/format_description/stage.hpp"
 
 namespace zendal_macros::format_description {
+
+using proc_macro::Vector;
 
 // A resolved component. Each modifier stays absent until the description
 // writes it; the defaults are applied only when the component is converted
@@ -30,7 +32,7 @@ struct Item {
   Kind kind;
   Bytes bytes;                                   // Literal: a view of the decoded description, which outlives every item
   Component component{};                         // Component
-  std::vector<std::vector<Item>> alternatives;  // Optional: its items, as one list; First: a list per alternative
+  Vector<Vector<Item>> alternatives;  // Optional: its items, as one list; First: a list per alternative
 
   // The first failure in written order is the result.
   static StageResult<Item> from_ast(ast::Item item);
@@ -52,6 +54,6 @@ Resolver resolve(ast::Parser parser);
 // The owned item trees emission takes: every component's record filled in.
 emitted::OwnedFormatItem into_owned(Item item);
 // A sequence of exactly one item is that item; any other is a Compound.
-emitted::OwnedFormatItem into_owned(std::vector<Item> items);
+emitted::OwnedFormatItem into_owned(Vector<Item> items);
 
 }  // namespace zendal_macros::format_description

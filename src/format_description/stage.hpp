@@ -9,18 +9,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
 #include <utility>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/slice.hpp"
 #include "proc_macro/span.hpp"
+#include "proc_macro/text_view.hpp"
 #include "src/foundation/result.hpp"
 
 namespace zendal_macros::format_description {
 
-using proc_macro::none;
 using proc_macro::Optional;
+using proc_macro::Slice;
+using proc_macro::TextView;
+using proc_macro::none;
 
 enum class FormatDescriptionVersion : std::uint8_t { V1, V2 };
 
@@ -29,17 +31,17 @@ enum class FormatDescriptionVersion : std::uint8_t { V1, V2 };
 // that matches none of its words, those words, go no further than the stage
 // result.
 struct StageError {
-  std::string_view message;  // static text
+  TextView message;  // static text
   proc_macro::Span literal_span;
   std::uint32_t first_byte = 0, last_byte = 0;  // inclusive, as in `ByteRange`
-  std::span<const std::string_view> candidates = {};
+  Slice<const TextView> candidates = {};
 };
 
 template <class T>
 using StageResult = zendal_macros::Result<T, StageError>;
 
 // The decoded description, or a part of it.
-using Bytes = std::span<const std::uint8_t>;
+using Bytes = Slice<const std::uint8_t>;
 
 // How deeply brackets may nest: `[optional [...]]` is two levels, and a
 // component inside it a third. Parsing, resolution, conversion and emission
@@ -47,12 +49,12 @@ using Bytes = std::span<const std::uint8_t>;
 // runs, and the stack they need stays well within the compiler's macro
 // thread (the nesting test measures how much).
 inline constexpr std::size_t max_nesting_depth = 512;
-inline constexpr std::string_view nesting_too_deep = "brackets nested too deeply (the limit is 512 levels)";
+inline constexpr TextView nesting_too_deep = "brackets nested too deeply (the limit is 512 levels)";
 
 namespace detail {
 // Whether `text` contains the decimal digits of `n`, so the message and the
 // limit cannot drift apart.
-constexpr bool mentions(std::string_view text, std::size_t n) {
+constexpr bool mentions(TextView text, std::size_t n) {
   char digits[20] = {};
   std::size_t length = 0;
   do {
@@ -60,7 +62,7 @@ constexpr bool mentions(std::string_view text, std::size_t n) {
     n /= 10;
   } while (n != 0);
   for (std::size_t i = 0; i < length / 2; ++i) std::swap(digits[i], digits[length - 1 - i]);
-  return text.find(std::string_view(digits, length)) != std::string_view::npos;
+  return text.find(TextView(digits, length)) != TextView::npos;
 }
 }  // namespace detail
 static_assert(detail::mentions(nesting_too_deep, max_nesting_depth));
@@ -78,7 +80,7 @@ struct Location {
 
   constexpr ByteRange to(Location end) const noexcept;
   constexpr Location offset(std::uint32_t n) const noexcept { return {byte + n, literal_span}; }
-  constexpr StageError error(std::string_view message) const noexcept { return {message, literal_span, byte, byte}; }
+  constexpr StageError error(TextView message) const noexcept { return {message, literal_span, byte, byte}; }
   friend constexpr bool operator==(const Location&, const Location&) noexcept = default;
 };
 
@@ -94,8 +96,8 @@ struct ByteRange {
   constexpr ByteRange shrink_to_after(std::uint32_t pos) const noexcept {
     return {Location{start.byte + pos + 1, start.literal_span}, end};
   }
-  constexpr StageError error(std::string_view message,
-                        std::span<const std::string_view> candidates = {}) const noexcept {
+  constexpr StageError error(TextView message,
+                        Slice<const TextView> candidates = {}) const noexcept {
     return {message, start.literal_span, start.byte, end.byte, candidates};
   }
   friend constexpr bool operator==(const ByteRange&, const ByteRange&) noexcept = default;

@@ -23,12 +23,12 @@ Optional<Error> expect_end(const Cursor& cursor) {
   return none;
 }
 
-MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> idents, Cursor& cursor) {
+MacroResult<Span> consume_any_ident(std::initializer_list<TextView> idents, Cursor& cursor) {
   const TokenTree* tree = cursor.peek();
   if (tree == nullptr) return Error(UnexpectedEndOfInput{});
   const proc_macro::Ident* ident = tree->as_ident();
   if (ident != nullptr) {
-    for (std::string_view wanted : idents) {
+    for (TextView wanted : idents) {
       if (ident->to_string() != wanted) continue;
       const Span span = ident->span();
       cursor.next();
@@ -40,7 +40,7 @@ MacroResult<Span> consume_any_ident(std::initializer_list<std::string_view> iden
 
 namespace {
 
-Optional<double> parse_float(std::string_view text) {
+Optional<double> parse_float(TextView text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -52,7 +52,7 @@ Optional<double> parse_float(std::string_view text) {
 }
 
 template <std::integral T>
-Optional<T> parse_integer(std::string_view text) {
+Optional<T> parse_integer(TextView text) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || (std::is_signed_v<T> && text.front() == '-'))) {
     negative = text.front() == '-';
@@ -75,7 +75,7 @@ Optional<T> parse_integer(std::string_view text) {
 }
 
 template <class T>
-Optional<T> parse_number(std::string_view text) {
+Optional<T> parse_number(TextView text) {
   if constexpr (std::same_as<T, double>) {
     return parse_float(text);
   } else {
@@ -86,14 +86,14 @@ Optional<T> parse_number(std::string_view text) {
 }  // namespace
 
 template <class T>
-MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Cursor& cursor) {
+MacroResult<std::pair<Span, T>> consume_number(TextView component, Cursor& cursor) {
   Optional<TokenTree> tree = cursor.next();
   if (!tree) return Error(UnexpectedEndOfInput{});
   const proc_macro::Literal* literal = tree->as_literal();
   if (literal == nullptr) return Error(UnexpectedToken{std::move(*tree)});
 
   const Span span = literal->span();
-  const std::string_view text = literal->to_string();
+  const TextView text = literal->to_string();
   Text digits;
   digits.reserve(text.size());
   for (char c : text) {
@@ -105,13 +105,13 @@ MacroResult<std::pair<Span, T>> consume_number(std::string_view component, Curso
   return std::pair{span, *value};
 }
 
-template MacroResult<std::pair<Span, std::int8_t>> consume_number(std::string_view, Cursor&);
-template MacroResult<std::pair<Span, std::uint8_t>> consume_number(std::string_view, Cursor&);
-template MacroResult<std::pair<Span, std::uint16_t>> consume_number(std::string_view, Cursor&);
-template MacroResult<std::pair<Span, std::int32_t>> consume_number(std::string_view, Cursor&);
-template MacroResult<std::pair<Span, double>> consume_number(std::string_view, Cursor&);
+template MacroResult<std::pair<Span, std::int8_t>> consume_number(TextView, Cursor&);
+template MacroResult<std::pair<Span, std::uint8_t>> consume_number(TextView, Cursor&);
+template MacroResult<std::pair<Span, std::uint16_t>> consume_number(TextView, Cursor&);
+template MacroResult<std::pair<Span, std::int32_t>> consume_number(TextView, Cursor&);
+template MacroResult<std::pair<Span, double>> consume_number(TextView, Cursor&);
 
-MacroResult<std::pair<Span, std::vector<std::uint8_t>>> get_string_literal(Cursor cursor) {
+MacroResult<std::pair<Span, Vector<std::uint8_t>>> get_string_literal(Cursor cursor) {
   Optional<TokenTree> first = cursor.next();
   if (const TokenTree* second = cursor.peek()) return Error(UnexpectedToken{*second});
   if (!first) return Error(ExpectedStringLiteral{});

@@ -15,7 +15,7 @@ bool is_invisible_group(const TokenTree& tree) {
   return group != nullptr && group->delimiter() == Delimiter::None;
 }
 
-bool has_invisible_group(const std::vector<TokenTree>& trees) {
+bool has_invisible_group(const Vector<TokenTree>& trees) {
   for (const TokenTree& tree : trees) {
     if (is_invisible_group(tree)) return true;
   }
@@ -23,9 +23,9 @@ bool has_invisible_group(const std::vector<TokenTree>& trees) {
 }
 
 // `trees` with every invisible group replaced by its trees, at any depth.
-std::vector<TokenTree> splice_invisible_groups(std::vector<TokenTree> trees) {
+Vector<TokenTree> splice_invisible_groups(Vector<TokenTree> trees) {
   if (!has_invisible_group(trees)) return trees;
-  std::vector<TokenTree> spliced;
+  Vector<TokenTree> spliced;
   spliced.reserve(trees.size());
   proc_macro::TreeWalk walk(trees);
   while (const Optional<proc_macro::TreeWalk::Step> step = walk.next()) {

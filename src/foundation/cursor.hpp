@@ -6,15 +6,16 @@
 
 #include <cstddef>
 #include <utility>
-#include <vector>
 
 #include "proc_macro/optional.hpp"
 #include "proc_macro/token_stream.hpp"
+#include "proc_macro/vector.hpp"
 
 namespace zendal_macros {
 
-using proc_macro::none;
 using proc_macro::Optional;
+using proc_macro::Vector;
+using proc_macro::none;
 
 class Cursor {
  public:
@@ -31,7 +32,7 @@ class Cursor {
   }
 
  private:
-  std::vector<proc_macro::TokenTree> trees_;
+  Vector<proc_macro::TokenTree> trees_;
   std::size_t position_ = 0;
 };
 

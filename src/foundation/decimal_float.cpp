@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <limits>
 #include <new>
-#include <vector>
 
 #if defined(__APPLE__)
 #include <xlocale.h>  // strtod_l
 #endif
 
+#include "proc_macro/vector.hpp"
 #include "src/foundation/internal_error.hpp"
 
 namespace zendal_macros::decimal_float {
 
-bool is_well_formed(std::string_view text) {
+bool is_well_formed(TextView text) {
   std::size_t i = 0;
   auto digits = [&] {
     const std::size_t start = i;
@@ -74,12 +74,12 @@ class CLocale {
 #if ZENDAL_FLOAT_FROM_CHARS
 // Whether a well-formed decimal float that the standard library reports as
 // out of range is too large (rather than too small) for a double.
-bool overflows(std::string_view text) {
+bool overflows(TextView text) {
   const std::size_t exponent_at = text.find_first_of("eE");
-  const std::string_view mantissa = text.substr(0, exponent_at);
+  const TextView mantissa = text.substr(0, exponent_at);
   std::int64_t exponent = 0;
-  if (exponent_at != std::string_view::npos) {
-    std::string_view digits = text.substr(exponent_at + 1);
+  if (exponent_at != TextView::npos) {
+    TextView digits = text.substr(exponent_at + 1);
     const bool negative = !digits.empty() && digits.front() == '-';
     if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
     for (char d : digits) {
@@ -90,9 +90,9 @@ bool overflows(std::string_view text) {
   }
   // The decimal exponent of the leading significant digit.
   std::size_t point = mantissa.find('.');
-  if (point == std::string_view::npos) point = mantissa.size();
+  if (point == TextView::npos) point = mantissa.size();
   const std::size_t first_significant = mantissa.find_first_of("123456789");
-  if (first_significant == std::string_view::npos) return false;  // zero never overflows
+  if (first_significant == TextView::npos) return false;  // zero never overflows
   const auto leading = first_significant < point ? static_cast<std::int64_t>(point - first_significant - 1)
                                                  : -static_cast<std::int64_t>(first_significant - point);
   return exponent + leading > 0;
@@ -104,8 +104,8 @@ bool overflows(std::string_view text) {
 // strtod rounds correctly in every supported C library; with a locale object
 // of its own it neither reads the process's decimal point nor races a thread
 // that sets another.
-double nearest_with_c_library(std::string_view text) {
-  std::vector<char> terminated(text.begin(), text.end());
+double nearest_with_c_library(TextView text) {
+  proc_macro::Vector<char> terminated(text.begin(), text.end());
   terminated.push_back('\0');
   const CLocale c_locale;
   char* end = nullptr;
@@ -115,7 +115,7 @@ double nearest_with_c_library(std::string_view text) {
 }
 
 #if ZENDAL_FLOAT_FROM_CHARS
-double nearest_with_from_chars(std::string_view text) {
+double nearest_with_from_chars(TextView text) {
   double value = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec == std::errc::result_out_of_range) return overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
@@ -129,9 +129,9 @@ proc_macro::Text shortest_text(double value) {
   char scientific[32];  // `-d.ddddddddddddddddde-308` at most
   const auto [end, ec] = std::to_chars(scientific, scientific + sizeof scientific, value, std::chars_format::scientific);
   if (ec != std::errc()) unreachable("a double did not fit its buffer");
-  std::string_view text(scientific, static_cast<std::size_t>(end - scientific));
+  TextView text(scientific, static_cast<std::size_t>(end - scientific));
   // Only a finite value has an exponent; the others are `inf`, `-inf`, `nan`.
-  if (text.find('e') == std::string_view::npos) return Text(text);
+  if (text.find('e') == TextView::npos) return Text(text);
 
   Text out;
   if (text.front() == '-') {
@@ -143,8 +143,8 @@ proc_macro::Text shortest_text(double value) {
   for (char c : text.substr(0, e)) {
     if (c != '.') digit_text.push_back(c);
   }
-  const std::string_view digits = digit_text;
-  std::string_view exponent_text = text.substr(e + 1);
+  const TextView digits = digit_text;
+  TextView exponent_text = text.substr(e + 1);
   if (exponent_text.front() == '+') exponent_text.remove_prefix(1);
   int exponent = 0;
   std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
@@ -170,7 +170,7 @@ proc_macro::Text shortest_text(double value) {
   return out;
 }
 
-double nearest(std::string_view text) {
+double nearest(TextView text) {
 #if ZENDAL_FLOAT_FROM_CHARS
   return nearest_with_from_chars(text);
 #else

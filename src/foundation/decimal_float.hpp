@@ -5,10 +5,10 @@
 // shortest decimal text of a double, for messages.
 #pragma once
 
-#include <string_view>
 #include <version>
 
 #include "proc_macro/text.hpp"
+#include "proc_macro/text_view.hpp"
 
 // Whether std::from_chars reads doubles: libstdc++ from 11 and MSVC do;
 // libc++ did not for long (macOS).
@@ -20,25 +20,27 @@
 
 namespace zendal_macros::decimal_float {
 
+using proc_macro::TextView;
+
 // Digits with an optional '.' (a digit before or after it), then an optional
 // exponent: `e` or `E`, an optional sign, digits. No sign in front.
-bool is_well_formed(std::string_view text);
+bool is_well_formed(TextView text);
 
 // The double nearest to a well-formed `text` (ties to even), infinity past the
 // largest double, zero at or below half the smallest subnormal. Read with
 // std::from_chars where the standard library has it for doubles, else with
 // the C library as below.
-double nearest(std::string_view text);
+double nearest(TextView text);
 
 // The same value read by the C library's strtod with a "C" locale object of
 // its own, so that neither the process's locale nor a thread that changes it
 // is consulted. Compiled everywhere, so that the tests compare it with
 // from_chars where that is the one chosen.
-double nearest_with_c_library(std::string_view text);
+double nearest_with_c_library(TextView text);
 
 #if ZENDAL_FLOAT_FROM_CHARS
 // The same value read by std::from_chars.
-double nearest_with_from_chars(std::string_view text);
+double nearest_with_from_chars(TextView text);
 #endif
 
 // The shortest decimal that reads back as `value`, in positional notation:

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <type_traits>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/text_view.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "src/foundation/internal_error.hpp"
 #include "src/foundation/result.hpp"
@@ -14,28 +14,33 @@ namespace zendal_macros {
 
 using proc_macro::none;
 using proc_macro::Optional;
+using proc_macro::Slice;
 using proc_macro::Span;
 using proc_macro::Text;
+using proc_macro::TextView;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
+using proc_macro::Vector;
 
 // A message: static text (most messages) or owned text.
 class Message {
  public:
   Message() noexcept = default;
-  Message(std::string_view text) noexcept : static_(text) {}
+  Message(TextView text) noexcept : static_(text) {}
   Message(const char* text) noexcept : static_(text) {}
   Message(Text text) : owned_(std::move(text)), is_owned_(true) {}
   // Any other owner of text (a std::string, say) would be kept as a view of
   // itself and dangle once it is gone: it is refused, to be passed as Text.
+  // A standard string view is a view like TextView, and kept.
   template <class Owner>
-    requires(std::is_class_v<Owner> && !std::is_same_v<Owner, std::string_view> && !std::is_same_v<Owner, Text>)
+    requires(std::is_class_v<Owner> && !std::is_same_v<Owner, TextView> && !std::is_same_v<Owner, Text> &&
+             !proc_macro::detail::is_std_view<Owner>)
   Message(const Owner&) = delete;
 
-  std::string_view text() const noexcept { return is_owned_ ? owned_ : static_; }
+  TextView text() const noexcept { return is_owned_ ? owned_ : static_; }
 
  private:
-  std::string_view static_;
+  TextView static_;
   Text owned_;
   bool is_owned_ = false;
 };
@@ -43,11 +48,11 @@ class Message {
 // The kinds of error, as their parsers make them. `name` fields are static
 // texts naming a component ("year", "month or ordinal").
 struct MissingComponent {
-  std::string_view name;
+  TextView name;
   Optional<Span> span_start, span_end;
 };
 struct InvalidComponent {
-  std::string_view name;
+  TextView name;
   Text value;
   Optional<Span> span_start, span_end;
 };
@@ -94,7 +99,7 @@ class Error {
     Custom
   };
   Kind kind_;
-  std::string_view name_;  // the component's name
+  TextView name_;  // the component's name
   Message text_;           // the invalid value, the token's text, or a custom message
   Optional<Span> start_, end_;
 };

@@ -1,19 +1,19 @@
 #include "src/foundation/string_literal.hpp"
 
 #include <cstddef>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/text_view.hpp"
 #include "proc_macro/utf8.hpp"
+#include "proc_macro/vector.hpp"
 
 namespace zendal_macros::string_literal {
 
 namespace {
 
 // Byte `i` of `s`, or 0 past its end.
-constexpr std::uint8_t byte(std::string_view s, std::size_t i) noexcept {
+constexpr std::uint8_t byte(TextView s, std::size_t i) noexcept {
   return i < s.size() ? static_cast<std::uint8_t>(s[i]) : 0;
 }
 
@@ -21,13 +21,13 @@ constexpr std::uint8_t byte(std::string_view s, std::size_t i) noexcept {
 // string beyond ASCII and goes on compiling, handing the literal over as
 // written, so these are the user's errors (after the compiler's own), not
 // internal ones.
-constexpr std::string_view invalid_escape = "invalid escape in string literal";
-constexpr std::string_view bare_carriage_return = "bare carriage return in string literal";
-constexpr std::string_view non_ascii_byte = "character beyond ASCII in byte string literal";
+constexpr TextView invalid_escape = "invalid escape in string literal";
+constexpr TextView bare_carriage_return = "bare carriage return in string literal";
+constexpr TextView non_ascii_byte = "character beyond ASCII in byte string literal";
 
 // A decoded value, or the message saying why the text has none.
 template <class T>
-using Decoded = Result<T, std::string_view>;
+using Decoded = Result<T, TextView>;
 
 enum class Form : std::uint8_t { Str, ByteStr };
 
@@ -45,7 +45,7 @@ constexpr bool is_continuation_whitespace(std::uint8_t byte) noexcept {
 }
 
 // hex hex, after `\x`: the value and the rest.
-Decoded<std::pair<std::uint8_t, std::string_view>> backslash_x(std::string_view rest) {
+Decoded<std::pair<std::uint8_t, TextView>> backslash_x(TextView rest) {
   const Optional<std::uint8_t> high = hex_digit(byte(rest, 0));
   const Optional<std::uint8_t> low = hex_digit(byte(rest, 1));
   if (!high || !low) return invalid_escape;
@@ -53,7 +53,7 @@ Decoded<std::pair<std::uint8_t, std::string_view>> backslash_x(std::string_view 
 }
 
 // '{' hex ( hex | '_' )* '}', after `\u`: the code point and the rest.
-Decoded<std::pair<char32_t, std::string_view>> backslash_u(std::string_view rest) {
+Decoded<std::pair<char32_t, TextView>> backslash_u(TextView rest) {
   if (byte(rest, 0) != '{') return invalid_escape;
   std::size_t i = 1;
   char32_t value = 0;
@@ -73,8 +73,8 @@ Decoded<std::pair<char32_t, std::string_view>> backslash_u(std::string_view rest
 // The value of a quoted string or byte string, up to its closing quote. The
 // text is valid UTF-8, so copying the bytes of a character is decoding and
 // re-encoding it.
-Decoded<std::vector<std::uint8_t>> parse_cooked(std::string_view s, Form form) {
-  std::vector<std::uint8_t> out;
+Decoded<Vector<std::uint8_t>> parse_cooked(TextView s, Form form) {
+  Vector<std::uint8_t> out;
   out.reserve(s.size());
   while (!s.empty()) {
     const std::uint8_t first = byte(s, 0);
@@ -135,10 +135,10 @@ Decoded<std::vector<std::uint8_t>> parse_cooked(std::string_view s, Form form) {
 
 // Each takes the text after the prefix and opening quote (for raw strings,
 // after `r` or `br`) and ignores what follows the closing quote.
-Decoded<std::vector<std::uint8_t>> parse_lit_str_cooked(std::string_view text) {
+Decoded<Vector<std::uint8_t>> parse_lit_str_cooked(TextView text) {
   return parse_cooked(text, Form::Str);
 }
-Decoded<std::vector<std::uint8_t>> parse_lit_byte_str_cooked(std::string_view text) {
+Decoded<Vector<std::uint8_t>> parse_lit_byte_str_cooked(TextView text) {
   return parse_cooked(text, Form::ByteStr);
 }
 
@@ -146,23 +146,23 @@ Decoded<std::vector<std::uint8_t>> parse_lit_byte_str_cooked(std::string_view te
 // compiler hands over no raw string without its quotes. A raw string has no
 // escapes, so the only bytes to refuse are a bare CR and, in a byte string,
 // any beyond ASCII.
-Decoded<std::vector<std::uint8_t>> parse_lit_str_raw(std::string_view text, Form form) {
+Decoded<Vector<std::uint8_t>> parse_lit_str_raw(TextView text, Form form) {
   const std::size_t hashes = text.find_first_not_of('#');
   const std::size_t close = text.rfind('"');
-  if (hashes == std::string_view::npos || byte(text, hashes) != '"' || close == std::string_view::npos ||
+  if (hashes == TextView::npos || byte(text, hashes) != '"' || close == TextView::npos ||
       close <= hashes) {
     unreachable("invalid raw string literal");
   }
-  const std::string_view value = text.substr(hashes + 1, close - hashes - 1);
+  const TextView value = text.substr(hashes + 1, close - hashes - 1);
   for (std::size_t i = 0; i < value.size(); ++i) {
     if (value[i] == '\r' && byte(value, i + 1) != '\n') return bare_carriage_return;
     if (form == Form::ByteStr && byte(value, i) > 0x7F) return non_ascii_byte;
   }
-  return std::vector<std::uint8_t>(value.begin(), value.end());
+  return Vector<std::uint8_t>(value.begin(), value.end());
 }
 
 // The value of a string literal's text; none for a literal of another kind.
-Optional<Decoded<std::vector<std::uint8_t>>> value_of(std::string_view text) {
+Optional<Decoded<Vector<std::uint8_t>>> value_of(TextView text) {
   if (byte(text, 0) == '"') return parse_lit_str_cooked(text.substr(1));
   if (byte(text, 0) == 'b' && byte(text, 1) == '"') return parse_lit_byte_str_cooked(text.substr(2));
   if (byte(text, 0) == 'r') return parse_lit_str_raw(text.substr(1), Form::Str);
@@ -172,9 +172,9 @@ Optional<Decoded<std::vector<std::uint8_t>>> value_of(std::string_view text) {
 
 }  // namespace
 
-MacroResult<std::pair<Span, std::vector<std::uint8_t>>> parse(const proc_macro::Literal& literal) {
+MacroResult<std::pair<Span, Vector<std::uint8_t>>> parse(const proc_macro::Literal& literal) {
   const Span span = literal.span();
-  Optional<Decoded<std::vector<std::uint8_t>>> value = value_of(literal.to_string());
+  Optional<Decoded<Vector<std::uint8_t>>> value = value_of(literal.to_string());
   if (!value) return Error(ExpectedStringLiteral{span, span});
   if (!*value) return Error(Custom{value->error(), span, span});
   return std::pair{span, std::move(*value).value()};

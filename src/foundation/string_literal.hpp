@@ -7,15 +7,17 @@
 
 #include <cstdint>
 #include <utility>
-#include <vector>
 
 #include "proc_macro/token_stream.hpp"
+#include "proc_macro/vector.hpp"
 #include "src/foundation/error.hpp"
 
 namespace zendal_macros::string_literal {
 
+using proc_macro::Vector;
+
 // (the literal's span, its value); a literal of any other kind is
 // ExpectedStringLiteral at the literal.
-MacroResult<std::pair<Span, std::vector<std::uint8_t>>> parse(const proc_macro::Literal& literal);
+MacroResult<std::pair<Span, Vector<std::uint8_t>>> parse(const proc_macro::Literal& literal);
 
 }  // namespace zendal_macros::string_literal

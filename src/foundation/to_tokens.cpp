@@ -37,23 +37,23 @@ void append_unsafe(TokenStream& stream, TokenStream contents) {
   stream.push(group(Delimiter::Brace, std::move(contents)));
 }
 
-Ident ident(std::string_view name) { return Ident(name, proc_macro::Span::mixed_site()); }
+Ident ident(TextView name) { return Ident(name, proc_macro::Span::mixed_site()); }
 
 void append_path_sep(TokenStream& stream) {
   stream.push(Punct(':', Spacing::Joint));
   stream.push(Punct(':', Spacing::Alone));
 }
 
-void append_path(TokenStream& stream, std::initializer_list<std::string_view> segments) {
-  for (std::string_view segment : segments) {
+void append_path(TokenStream& stream, std::initializer_list<TextView> segments) {
+  for (TextView segment : segments) {
     append_path_sep(stream);
     stream.push(ident(segment));
   }
 }
 
-void append_relative_path(TokenStream& stream, std::initializer_list<std::string_view> segments) {
+void append_relative_path(TokenStream& stream, std::initializer_list<TextView> segments) {
   bool first = true;
-  for (std::string_view segment : segments) {
+  for (TextView segment : segments) {
     if (!first) append_path_sep(stream);
     first = false;
     stream.push(ident(segment));

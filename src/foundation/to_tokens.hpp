@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string_view>
 #include <utility>
 
+#include "proc_macro/text_view.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
 #include "src/foundation/non_zero.hpp"
@@ -25,6 +25,7 @@ using proc_macro::Ident;
 using proc_macro::Literal;
 using proc_macro::Punct;
 using proc_macro::Spacing;
+using proc_macro::TextView;
 using proc_macro::TokenStream;
 using proc_macro::TokenTree;
 
@@ -45,13 +46,13 @@ TokenStream into_token_stream(T&& value) {
 }
 
 // Builders, all following the conventions above.
-Ident ident(std::string_view name);                 // mixed-site identifier
+Ident ident(TextView name);                 // mixed-site identifier
 inline Punct punct(char ch) { return Punct(ch, Spacing::Alone); }
 void append_path_sep(TokenStream& stream);          // `::`
 // `::first::second...`, an absolute path.
-void append_path(TokenStream& stream, std::initializer_list<std::string_view> segments);
+void append_path(TokenStream& stream, std::initializer_list<TextView> segments);
 // `a::b::c`, a relative path (the table of format_description! names).
-void append_relative_path(TokenStream& stream, std::initializer_list<std::string_view> segments);
+void append_relative_path(TokenStream& stream, std::initializer_list<TextView> segments);
 inline Group group(Delimiter delimiter, TokenStream contents) { return Group(delimiter, std::move(contents)); }
 // `unsafe { contents }`
 void append_unsafe(TokenStream& stream, TokenStream contents);
@@ -66,7 +67,7 @@ inline TokenStream argument_tokens(TokenStream tokens) { return tokens; }
 // every argument followed by `,`, the last one too. An argument is a tree or
 // a stream.
 template <class... Arguments>
-void append_call(TokenStream& stream, std::initializer_list<std::string_view> path, Arguments&&... arguments) {
+void append_call(TokenStream& stream, std::initializer_list<TextView> path, Arguments&&... arguments) {
   TokenStream list;
   ((list.extend(argument_tokens(std::forward<Arguments>(arguments))), list.push(punct(','))), ...);
   append_path(stream, path);

@@ -1,9 +1,9 @@
 #include "src/macros/date.hpp"
 
-#include <string_view>
 #include <utility>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/text_view.hpp"
 #include "src/foundation/calendar.hpp"
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
@@ -31,7 +31,7 @@ namespace {
 constexpr std::int64_t max_year = 999'999;
 // The largest year that may be written without a sign.
 constexpr std::int64_t max_unsigned_year = 9'999;
-constexpr std::string_view explicit_sign_message = "years with more than four digits must have an explicit sign";
+constexpr TextView explicit_sign_message = "years with more than four digits must have an explicit sign";
 
 bool is_year_in_range(std::int64_t year) { return year >= -max_year && year <= max_year; }
 

@@ -1,9 +1,9 @@
 #include "src/macros/format_description.hpp"
 
 #include <cstdint>
-#include <vector>
 
 #include "proc_macro/optional.hpp"
+#include "proc_macro/vector.hpp"
 #include "src/format_description/pipeline.hpp"
 #include "src/foundation/consume.hpp"
 #include "src/foundation/to_tokens.hpp"
@@ -14,7 +14,7 @@ using format_description::FormatDescriptionVersion;
 
 namespace {
 
-Error custom_at(std::string_view message, Optional<Span> span) { return Custom{message, span, span}; }
+Error custom_at(TextView message, Optional<Span> span) { return Custom{message, span, span}; }
 
 // A description's error as the macro reports it: a Custom error over the
 // whole string literal.
@@ -121,7 +121,7 @@ MacroResult<Optional<FormatDescriptionVersion>> parse_format_description_version
 struct Description {
   Optional<FormatDescriptionVersion> version;
   Span literal_span;
-  std::vector<std::uint8_t> bytes;
+  Vector<std::uint8_t> bytes;
 };
 
 MacroResult<Description> read_description(TokenStream input) {

@@ -4,15 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "proc_macro/optional.hpp"
 #include "proc_macro/token_sink.hpp"
 #include "proc_macro/token_stream.hpp"
+#include "proc_macro/vector.hpp"
 #include "src/format_description/stage.hpp"
 #include "src/foundation/error.hpp"
 
 namespace zendal_macros {
+
+using proc_macro::Vector;
 
 // The whole body: the table's `const` block written to `out`, one item after
 // another, or nothing written and the error.
@@ -26,7 +28,7 @@ Optional<Error> format_description_body(TokenStream input, proc_macro::TokenSink
 struct DescriptionFailure {
   format_description::StageError error;
   std::size_t item;  // the index of the top-level item
-  std::vector<std::uint8_t> description;
+  Vector<std::uint8_t> description;
 };
 Optional<DescriptionFailure> describe_failure(TokenStream input);
 

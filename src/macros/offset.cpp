@@ -28,7 +28,7 @@ MacroResult<std::int8_t> parse_sign(Cursor& cursor) {
   return Error(MissingComponent{"sign", none, none});
 }
 
-MacroResult<Part> parse_part(std::string_view component, Cursor& cursor) {
+MacroResult<Part> parse_part(TextView component, Cursor& cursor) {
   auto number = consume_number<std::int8_t>(component, cursor);
   if (!number) return std::move(number).error();
   return Part{number->first, number->second};
@@ -37,7 +37,7 @@ MacroResult<Part> parse_part(std::string_view component, Cursor& cursor) {
 // The numbers as read are checked on both ends: a literal from the compiler's
 // lexer carries no sign, but one that another macro built may (`-5`), and a
 // negative field would give the offset two signs.
-MacroResult<Part> check_part(std::string_view component, Part part, std::int8_t max) {
+MacroResult<Part> check_part(TextView component, Part part, std::int8_t max) {
   if (part.value >= 0 && part.value <= max) return part;
   return Error(InvalidComponent{component, Text::decimal(part.value), part.span, part.span});
 }

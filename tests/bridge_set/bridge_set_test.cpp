@@ -15,7 +15,7 @@ using namespace proc_macro;
 
 // Expands `name` over `input`; the status, and the output decoded.
 int expand(std::string_view name, const TokenStream& input, TokenStream& output) {
-  std::vector<std::uint8_t> bytes = wire::encode(input);
+  proc_macro::Vector<std::uint8_t> bytes = wire::encode(input);
   zendal_macros_v1_buffer buffer{};
   const int status = zendal_macros_v1_expand(reinterpret_cast<const std::uint8_t*>(name.data()), name.size(),
                                              bytes.data(), bytes.size(), &buffer);

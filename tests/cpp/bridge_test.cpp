@@ -63,7 +63,7 @@ std::string describe(const TokenStream& stream) {
 
 TEST(Wire, RoundTripsEveryKindOfTree) {
   const TokenStream original = sample_stream();
-  const std::vector<std::uint8_t> bytes = wire::encode(original);
+  const proc_macro::Vector<std::uint8_t> bytes = wire::encode(original);
   wire::Decoded decoded = wire::decode(bytes);
   ASSERT_FALSE(decoded.error) << std::string_view(decoded.error->message);
   EXPECT_EQ(describe(decoded.stream), describe(original));
@@ -95,7 +95,7 @@ TEST(Wire, EncodesAStreamHandedOverInPiecesAsTheWholeStream) {
   };
   hand_over(whole, hand_over);
   const wire::Buffer bytes = std::move(pieces).release();
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes.data, bytes.data + bytes.size), wire::encode(whole));
+  EXPECT_EQ(proc_macro::Vector<std::uint8_t>(bytes.data, bytes.data + bytes.size), wire::encode(whole));
   std::free(bytes.data);
 }
 
@@ -106,14 +106,14 @@ TEST(Wire, DeepNestingNeitherRecursesNorCrashes) {
     outer.push(Group(Delimiter::Bracket, std::move(stream)));
     stream = std::move(outer);
   }
-  const std::vector<std::uint8_t> bytes = wire::encode(stream);
+  const proc_macro::Vector<std::uint8_t> bytes = wire::encode(stream);
   wire::Decoded decoded = wire::decode(bytes);
   ASSERT_FALSE(decoded.error);
   EXPECT_EQ(decoded.stream.size(), 1u);
 }
 
 TEST(Wire, MalformedBuffersAreReportedNeverRead) {
-  const std::vector<std::uint8_t> good = wire::encode(sample_stream());
+  const proc_macro::Vector<std::uint8_t> good = wire::encode(sample_stream());
   // Every truncation, and every single-byte corruption, decodes to an error
   // or to some stream, without reading out of bounds (the sanitizers check).
   for (std::size_t length = 0; length < good.size(); ++length) {
@@ -122,7 +122,7 @@ TEST(Wire, MalformedBuffersAreReportedNeverRead) {
   }
   for (std::size_t at = 0; at < good.size(); ++at) {
     for (std::uint8_t value : {0x00, 0x03, 0x7F, 0xFF}) {
-      std::vector<std::uint8_t> corrupted = good;
+      proc_macro::Vector<std::uint8_t> corrupted = good;
       corrupted[at] = value;
       (void)wire::decode(corrupted);
     }
@@ -135,7 +135,7 @@ TEST(Wire, MalformedBuffersAreReportedNeverRead) {
   other_version.insert(other_version.end(), {wire::version + 1, 0, 0, 0, 0});
   EXPECT_EQ(wire::decode(other_version).error->message,
             "unsupported token stream version " + std::to_string(wire::version + 1));
-  std::vector<std::uint8_t> trailing = wire::encode(TokenStream());
+  proc_macro::Vector<std::uint8_t> trailing = wire::encode(TokenStream());
   trailing.push_back(0);
   EXPECT_EQ(wire::decode(trailing).error->message, "trailing bytes after token stream");
 }
@@ -163,9 +163,9 @@ TEST(Wire, EachFieldTakesExactlyItsValues) {
       {"literal kind", TokenStream(Literal::u8_unsuffixed(1)), 13, {literal_integer, literal_other}, true},
   };
   for (const Field& field : fields) {
-    const std::vector<std::uint8_t> good = wire::encode(field.stream);
+    const proc_macro::Vector<std::uint8_t> good = wire::encode(field.stream);
     for (int byte = 0; byte < 256; ++byte) {
-      std::vector<std::uint8_t> bytes = good;
+      proc_macro::Vector<std::uint8_t> bytes = good;
       bytes[field.at] = static_cast<std::uint8_t>(byte);
       const wire::Decoded decoded = wire::decode(bytes);
       const bool named = std::find(field.values.begin(), field.values.end(), byte) != field.values.end();
@@ -184,7 +184,7 @@ struct Expansion {
   std::string output;  // a message, or the printed expansion
 };
 
-Expansion call(std::string_view name, const std::vector<std::uint8_t>& input) {
+Expansion call(std::string_view name, const proc_macro::Vector<std::uint8_t>& input) {
   zendal_macros_v1_buffer buffer{};
   const std::int32_t status = zendal_macros_v1_expand(reinterpret_cast<const std::uint8_t*>(name.data()), name.size(),
                                                       input.data(), input.size(), &buffer);

@@ -27,7 +27,7 @@ using float_inputs::ProcessLocale;
 
 struct Reader {
   const char* name;
-  double (*read)(std::string_view);
+  double (*read)(proc_macro::TextView);
 };
 
 // The one the platform chose, and each that it has.

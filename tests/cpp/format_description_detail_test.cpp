@@ -126,7 +126,7 @@ TEST(FormatDescriptionDetail, NoneOutsideTheDescription) {
 }
 
 TEST(FormatDescriptionDetail, NearestSpelling) {
-  const std::string_view words[] = {"padding", "repr", "case_sensitive"};
+  const proc_macro::TextView words[] = {"padding", "repr", "case_sensitive"};
   struct Case {
     std::string_view written, nearest;
   } cases[] = {

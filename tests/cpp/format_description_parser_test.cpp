@@ -12,7 +12,7 @@ namespace {
 
 namespace ast = format_description::ast;
 
-std::string render_items(const std::vector<ast::Item>& items);
+std::string render_items(const proc_macro::Vector<ast::Item>& items);
 
 // `"text"` for a literal, `[[` for an escaped bracket, `name(key=value ...)`
 // for a component, `optional{...}` and `first{{...} {...}}` for the groups.
@@ -28,7 +28,7 @@ std::string render_item(const ast::Item& item) {
       }
       return out + ")";
     }
-    case ast::Item::Kind::Optional: return "optional{" + render_items(item.nested.at(0).items) + "}";
+    case ast::Item::Kind::Optional: return "optional{" + render_items(item.nested[0].items) + "}";
     case ast::Item::Kind::First: break;
   }
   std::string out = "first{";
@@ -38,7 +38,7 @@ std::string render_item(const ast::Item& item) {
   return out + "}";
 }
 
-std::string render_items(const std::vector<ast::Item>& items) {
+std::string render_items(const proc_macro::Vector<ast::Item>& items) {
   std::string out;
   for (const ast::Item& item : items) out += (out.empty() ? "" : " ") + render_item(item);
   return out;
@@ -48,7 +48,7 @@ std::string render_items(const std::vector<ast::Item>& items) {
 std::string parse_all(FormatDescriptionVersion version, std::string_view description) {
   ast::Parser parser =
       ast::parse(version, format_description::lexer::lex(version, bytes_of(description), test_literal_span));
-  std::vector<ast::Item> items;
+  proc_macro::Vector<ast::Item> items;
   while (auto item = parser.next()) {
     if (!*item) return "error: " + std::string(item->error().message);
     items.push_back(std::move(item->value()));
@@ -182,7 +182,7 @@ TEST(FormatDescriptionParser, ModifierSpans) {
   ASSERT_EQ(component.kind, ast::Item::Kind::Component);
   EXPECT_EQ(component.text.span.start.byte, 1u);
   EXPECT_EQ(component.text.span.end.byte, 4u);
-  const ast::Modifier& modifier = component.modifiers.at(0);
+  const ast::Modifier& modifier = component.modifiers[0];
   EXPECT_EQ(modifier.key.span.start.byte, 6u);
   EXPECT_EQ(modifier.key.span.end.byte, 9u);
   EXPECT_EQ(modifier.value.span.start.byte, 11u);

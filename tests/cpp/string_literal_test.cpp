@@ -11,7 +11,7 @@
 namespace zendal_macros::testing {
 namespace {
 
-MacroResult<std::pair<Span, std::vector<std::uint8_t>>> decode(std::string_view source) {
+MacroResult<std::pair<Span, proc_macro::Vector<std::uint8_t>>> decode(std::string_view source) {
   return string_literal::parse(proc_macro::Literal::from_source(std::string(source), test_literal_span));
 }
 

@@ -7,7 +7,7 @@ namespace zendal_macros::format_description::emitted::modifier {
 namespace {
 
 // `R :: default ( )`
-void append_default_call(TokenStream& stream, std::string_view record) {
+void append_default_call(TokenStream& stream, TextView record) {
   append_relative_path(stream, {record, "default"});
   stream.push(group(Delimiter::Parenthesis, TokenStream()));
 }
@@ -40,7 +40,7 @@ TokenTree constructor_tree(const Record& record, const Values& values) {
 // The block's local. A `let` pattern resolves item names at the call site
 // whatever the identifier's span (a user's `const value` would be matched,
 // not shadowed), so the name is one no user item has.
-constexpr std::string_view local = "__zendal_value";
+constexpr TextView local = "__zendal_value";
 
 }  // namespace
 

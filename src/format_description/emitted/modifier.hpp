@@ -14,18 +14,21 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
-#include <string_view>
 
+#include "proc_macro/slice.hpp"
+#include "proc_macro/text_view.hpp"
 #include "proc_macro/token_stream_fwd.hpp"
 
 namespace zendal_macros::format_description::emitted::modifier {
 
+using proc_macro::Slice;
+using proc_macro::TextView;
+
 // An emitted enumeration: its name and its members' names in declaration
 // order. A value of it is a member's position.
 struct Enumeration {
-  std::string_view name;
-  std::span<const std::string_view> members;
+  TextView name;
+  Slice<const TextView> members;
 };
 
 // What a field holds: `bool` (0 or 1), a member of an enumeration (its
@@ -33,15 +36,15 @@ struct Enumeration {
 enum class FieldType : std::uint8_t { Bool, Enumeration, Count };
 
 struct Field {
-  std::string_view name;
+  TextView name;
   FieldType type;
   const Enumeration* enumeration;  // for FieldType::Enumeration, else null
   std::uint16_t default_value;     // in the runtime's `default()`; a count has none
 };
 
 struct Record {
-  std::string_view name;
-  std::span<const Field> fields;
+  TextView name;
+  Slice<const Field> fields;
 };
 
 // The most fields any record has.

@@ -5,21 +5,23 @@
 #pragma once
 
 #include <cstddef>
-#include <string_view>
 
+#include "proc_macro/text_view.hpp"
 #include "src/format_description/emitted/modifier.hpp"
 
 namespace zendal_macros::format_description::emitted::modifier {
 
-inline constexpr std::string_view padding_members[] = {"Space", "Zero", "None"};
-inline constexpr std::string_view year_repr_members[] = {"Full", "Century", "LastTwo"};
-inline constexpr std::string_view year_range_members[] = {"Standard", "Extended"};
-inline constexpr std::string_view month_repr_members[] = {"Numerical", "Long", "Short"};
-inline constexpr std::string_view weekday_repr_members[] = {"Short", "Long", "Sunday", "Monday"};
-inline constexpr std::string_view week_number_repr_members[] = {"Iso", "Sunday", "Monday"};
-inline constexpr std::string_view subsecond_digits_members[] = {"One", "Two",   "Three", "Four", "Five",
+using proc_macro::TextView;
+
+inline constexpr TextView padding_members[] = {"Space", "Zero", "None"};
+inline constexpr TextView year_repr_members[] = {"Full", "Century", "LastTwo"};
+inline constexpr TextView year_range_members[] = {"Standard", "Extended"};
+inline constexpr TextView month_repr_members[] = {"Numerical", "Long", "Short"};
+inline constexpr TextView weekday_repr_members[] = {"Short", "Long", "Sunday", "Monday"};
+inline constexpr TextView week_number_repr_members[] = {"Iso", "Sunday", "Monday"};
+inline constexpr TextView subsecond_digits_members[] = {"One", "Two",   "Three", "Four", "Five",
                                                                 "Six", "Seven", "Eight", "Nine", "OneOrMore"};
-inline constexpr std::string_view unix_timestamp_precision_members[] = {"Second", "Millisecond", "Microsecond",
+inline constexpr TextView unix_timestamp_precision_members[] = {"Second", "Millisecond", "Microsecond",
                                                                         "Nanosecond"};
 
 inline constexpr Enumeration padding{"Padding", padding_members};
@@ -31,11 +33,11 @@ inline constexpr Enumeration week_number_repr{"WeekNumberRepr", week_number_repr
 inline constexpr Enumeration subsecond_digits{"SubsecondDigits", subsecond_digits_members};
 inline constexpr Enumeration unix_timestamp_precision{"UnixTimestampPrecision", unix_timestamp_precision_members};
 
-constexpr Field bool_field(std::string_view name, bool default_value) {
+constexpr Field bool_field(TextView name, bool default_value) {
   return {name, FieldType::Bool, nullptr, default_value};
 }
 // The default is named, and must be a member: otherwise this is no constant.
-consteval Field member_field(std::string_view name, const Enumeration& enumeration, std::string_view default_member) {
+consteval Field member_field(TextView name, const Enumeration& enumeration, TextView default_member) {
   for (std::size_t i = 0; i < enumeration.members.size(); ++i) {
     if (enumeration.members[i] == default_member) {
       return {name, FieldType::Enumeration, &enumeration, static_cast<std::uint16_t>(i)};
@@ -43,7 +45,7 @@ consteval Field member_field(std::string_view name, const Enumeration& enumerati
   }
   throw "the default is not a member of the enumeration";
 }
-constexpr Field count_field(std::string_view name) { return {name, FieldType::Count, nullptr, 0}; }
+constexpr Field count_field(TextView name) { return {name, FieldType::Count, nullptr, 0}; }
 
 inline constexpr Field day_fields[] = {member_field("padding", padding, "Zero")};
 inline constexpr Field month_fields[] = {member_field("padding", padding, "Zero"),

@@ -8,7 +8,7 @@ namespace zendal_macros::format_description::emitted {
 namespace {
 
 // `BorrowedFormatItem :: Member`
-void append_member(TokenStream& stream, std::string_view member) {
+void append_member(TokenStream& stream, TextView member) {
   append_relative_path(stream, {"BorrowedFormatItem", member});
 }
 
@@ -22,7 +22,7 @@ TokenTree braced_field(TokenStream contents) {
 }
 
 // `& [ item , item , ... ]`, every item followed by a comma.
-TokenStream slice(std::vector<OwnedFormatItem> items) {
+TokenStream slice(Vector<OwnedFormatItem> items) {
   TokenStream list;
   for (OwnedFormatItem& item : items) {
     std::move(item).append_to(list);

@@ -3,19 +3,21 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "proc_macro/vector.hpp"
 #include "src/format_description/emitted/component.hpp"
 
 namespace zendal_macros::format_description::emitted {
+
+using proc_macro::Vector;
 
 struct OwnedFormatItem {
   enum class Kind : std::uint8_t { Literal, Component, Compound, Optional, First };
 
   Kind kind;
-  std::vector<std::uint8_t> bytes;     // Literal
+  Vector<std::uint8_t> bytes;     // Literal
   Component component{};               // Component
-  std::vector<OwnedFormatItem> items;  // Compound: any number, maybe none; Optional: exactly one; First: one per alternative
+  Vector<OwnedFormatItem> items;  // Compound: any number, maybe none; Optional: exactly one; First: one per alternative
 
   // Appends `BorrowedFormatItem :: Member ...`; nested items recurse, within
   // the nesting limit the parser enforces.
