@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The C++ the proc macro links is compiled at a user's first build, in units
-# that each parse their standard headers again; <string> alone costs a unit
-# about a third of all its other standard headers, so no piece of
-# build_support/macros_units.txt may include it, nor <stdexcept> (which
-# includes it in libstdc++), nor the other headers the library was freed of
-# for their cost: <algorithm>, <cmath>, <functional>, <memory>, <optional>,
-# <system_error>, <tuple>, <variant>. Checked with g++ (libstdc++), and with
-# clang and libc++ when they are installed; libc++ 14's containers include
-# most of those themselves (its <stdexcept> does not include <string>), so
-# only <string> is refused there.
+# that each parse their standard headers again. In C++20 mode <string_view>,
+# <vector> and <span> bring libstdc++'s ranges and iterator concepts, about a
+# third of a unit's compile time, and <string> alone costs a unit about a
+# third of all its other standard headers; the library has its own TextView,
+# Vector, Slice and Text. So no piece of build_support/macros_units.txt may
+# include those four, nor <stdexcept> (which includes <string> in
+# libstdc++), nor the other headers the library was freed of for their cost:
+# <algorithm>, <cmath>, <functional>, <memory>, <optional>, <system_error>,
+# <tuple>, <variant>. Checked with g++ (libstdc++), and with clang and libc++
+# when they are installed; libc++ 14's containers include most of the others
+# themselves (its <stdexcept> does not include <string>), so only the four
+# are refused there.
 #
 #   tools/header_check.sh
 #
@@ -43,11 +46,11 @@ check() {
     done
 }
 
-check "g++ and libstdc++" '/(string|stdexcept|algorithm|cmath|functional|memory|optional|system_error|tuple|variant)|/bits/basic_string\.h' g++
+check "g++ and libstdc++" '/(string|string_view|vector|span|stdexcept|algorithm|cmath|functional|memory|optional|system_error|tuple|variant)|/bits/(basic_string|stl_vector)\.h' g++
 if echo 'int main() {}' | clang++ -x c++ -std=c++20 -stdlib=libc++ - -o /dev/null 2>/dev/null; then
-    check "clang and libc++" '/string' clang++ -stdlib=libc++
+    check "clang and libc++" '/(string|string_view|vector|span)' clang++ -stdlib=libc++
 else
     echo "clang++ with libc++ is not available: checked with g++ only" >&2
 fi
-[[ $status -eq 0 ]] && echo "no piece of the proc macro's C++ includes <string>, <stdexcept> or another refused header"
+[[ $status -eq 0 ]] && echo "no piece of the proc macro's C++ includes <string>, <string_view>, <vector>, <span> or another refused header"
 exit $status
