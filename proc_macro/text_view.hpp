@@ -1,8 +1,9 @@
 // Borrowed text: a pointer and a length, what std::string_view is to the
 // rest of the code. The library's own so that no file of the proc macro
 // includes <string_view>: in C++20 mode it brings libstdc++'s ranges and
-// iterator concepts, which every translation unit would parse again (with
-// <vector> and <span>, about a quarter of each unit's compile time).
+// iterator concepts, which every translation unit would parse again. With
+// <vector> and <span> (Vector and Slice here) it was two fifths of each
+// unit's compile, its templates' instances included.
 //
 // Any text with data() and size() converts to it (std::string, std::string_view,
 // Text), and it converts to std::string_view where that header is included,
