@@ -30,7 +30,8 @@ zendal_macros_v1_buffer message(proc_macro::TextView text) {
   return copy_out({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
-int32_t expand(proc_macro::TextView name, proc_macro::Slice<const std::uint8_t> input, zendal_macros_v1_buffer* output) {
+int32_t expand(proc_macro::TextView name, proc_macro::Slice<const std::uint8_t> input,
+               zendal_macros_v1_buffer* output) {
   const zendal_macros::MacroEntry* entry = zendal_macros::find_macro(name);
   if (entry == nullptr) {
     *output = message(proc_macro::Text("internal error: no macro named `").append(name).append("`"));

@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  if (proc_macro::wire::encode(decoded.stream) != proc_macro::Vector<std::uint8_t>(input.data(), input.data() + input.size())) {
+  if (proc_macro::wire::encode(decoded.stream) !=
+      proc_macro::Vector<std::uint8_t>(input.data(), input.data() + input.size())) {
     zendal_fuzz::fail("a decoded stream does not encode back to its bytes");
   }
   if (const std::optional<std::string> why = not_from_bridge(decoded.stream)) {

@@ -75,8 +75,6 @@ Literal Literal::byte_string(Slice<const std::uint8_t> contents) {
   return Literal(std::move(text), Kind::Other, Span::call_site());
 }
 
-Literal Literal::from_source(TextView text, Span span, Kind kind) {
-  return Literal(Text(text), kind, span);
-}
+Literal Literal::from_source(TextView text, Span span, Kind kind) { return Literal(Text(text), kind, span); }
 
 }  // namespace proc_macro

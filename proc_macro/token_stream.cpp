@@ -157,9 +157,7 @@ void TokenTree::set_span(Span span) noexcept {
   }
 }
 
-InternalError::InternalError(TextView what) {
-  message_.append(internal_error_prefix).append(what).push_back('\0');
-}
+InternalError::InternalError(TextView what) { message_.append(internal_error_prefix).append(what).push_back('\0'); }
 
 const char* InternalError::what() const noexcept { return TextView(message_).data(); }
 

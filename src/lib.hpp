@@ -12,11 +12,11 @@
 
 namespace zendal_macros {
 
+using proc_macro::none;
 using proc_macro::Optional;
 using proc_macro::TextView;
 using proc_macro::TokenSink;
 using proc_macro::TokenStream;
-using proc_macro::none;
 
 class Error;
 

@@ -372,7 +372,8 @@ Outcome run(const Invocation& invocation, const source::SourceMap& map, proc_mac
   }
 }
 
-std::optional<std::string_view> nearest_spelling(std::string_view written, proc_macro::Slice<const proc_macro::TextView> words) {
+std::optional<std::string_view> nearest_spelling(std::string_view written,
+                                                 proc_macro::Slice<const proc_macro::TextView> words) {
   const std::size_t limit = std::max<std::size_t>(written.size(), 3) / 3;
   std::optional<std::string_view> nearest;
   std::size_t nearest_score = limit + 1;

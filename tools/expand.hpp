@@ -111,7 +111,8 @@ Outcome run(const Invocation& invocation, const source::SourceMap& map, proc_mac
 // close, picked as the compiler picks the names it suggests: by edit
 // distance (a swap of neighbours is one edit), a difference in length
 // costing less, within a third of the written length (at least 1).
-std::optional<std::string_view> nearest_spelling(std::string_view written, proc_macro::Slice<const proc_macro::TextView> words);
+std::optional<std::string_view> nearest_spelling(std::string_view written,
+                                                 proc_macro::Slice<const proc_macro::TextView> words);
 
 // Convenience for tests: lexes `input` as the whole text between the
 // delimiters of `macro!(...)` and expands it. A lexing error is an Error.

@@ -30,8 +30,7 @@ Optional<StageError> check_depth(std::size_t depth, Location at) {
 // takes the first `[` of a pair that follows `optional` or `first` as the
 // opening of a nested description. The lexer then closes the brackets one
 // level early and hands text to a nested description before its end.
-constexpr TextView unbalanced_escaped_bracket =
-    "brackets do not balance: version 1 reads `[[` as an escaped bracket";
+constexpr TextView unbalanced_escaped_bracket = "brackets do not balance: version 1 reads `[[` as an escaped bracket";
 
 }  // namespace
 

@@ -47,13 +47,12 @@ struct Item {
   static Item escaped_bracket(Location first, Location second);
   static Item component(Spanned<Bytes> name, Vector<Modifier> modifiers);
   static Item optional(Location opening_bracket, NestedFormatDescription nested, Location closing_bracket);
-  static Item first(Location opening_bracket, Vector<NestedFormatDescription> alternatives,
-                    Location closing_bracket);
+  static Item first(Location opening_bracket, Vector<NestedFormatDescription> alternatives, Location closing_bracket);
 
   Kind kind;
   Spanned<Bytes> text;                          // Literal: the text; Component: the name
-  Vector<Modifier> modifiers;              // Component
-  Vector<NestedFormatDescription> nested;  // Optional: exactly one; First: one per alternative
+  Vector<Modifier> modifiers;                   // Component
+  Vector<NestedFormatDescription> nested;       // Optional: exactly one; First: one per alternative
   // Optional and First: their outer brackets; otherwise where the item starts and ends.
   Location opening_bracket, closing_bracket;
 };

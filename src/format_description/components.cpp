@@ -40,8 +40,7 @@ consteval ValueType member_words(Slice<const TextView> words, TextView default_w
                                  const modifier::Enumeration& enumeration) {
   return {FieldType::Enumeration, words, position(words, default_word), &enumeration, 0};
 }
-consteval ValueType bool_words(Slice<const TextView> words, TextView default_word,
-                               TextView true_word) {
+consteval ValueType bool_words(Slice<const TextView> words, TextView default_word, TextView true_word) {
   return {FieldType::Bool, words, position(words, default_word), nullptr, position(words, true_word)};
 }
 

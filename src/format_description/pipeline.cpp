@@ -25,7 +25,7 @@ Optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_ma
 }
 
 Result<Vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
-                                                               proc_macro::Span literal_span) {
+                                                          proc_macro::Span literal_span) {
   struct Collect final : ItemSink {
     Vector<emitted::OwnedFormatItem> items;
     void item(emitted::OwnedFormatItem item) override { items.push_back(std::move(item)); }

@@ -46,6 +46,6 @@ Optional<Failure> compile(FormatDescriptionVersion version, Bytes bytes, proc_ma
                                ItemSink& sink);
 // The same, the items collected.
 Result<Vector<emitted::OwnedFormatItem>, Failure> compile(FormatDescriptionVersion version, Bytes bytes,
-                                                               proc_macro::Span literal_span);
+                                                          proc_macro::Span literal_span);
 
 }  // namespace zendal_macros::format_description

@@ -32,7 +32,7 @@ struct Item {
   Kind kind;
   Bytes bytes;                                   // Literal: a view of the decoded description, which outlives every item
   Component component{};                         // Component
-  Vector<Vector<Item>> alternatives;  // Optional: its items, as one list; First: a list per alternative
+  Vector<Vector<Item>> alternatives;             // Optional: its items, as one list; First: a list per alternative
 
   // The first failure in written order is the result.
   static StageResult<Item> from_ast(ast::Item item);

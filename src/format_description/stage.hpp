@@ -19,10 +19,10 @@
 
 namespace zendal_macros::format_description {
 
+using proc_macro::none;
 using proc_macro::Optional;
 using proc_macro::Slice;
 using proc_macro::TextView;
-using proc_macro::none;
 
 enum class FormatDescriptionVersion : std::uint8_t { V1, V2 };
 
@@ -96,8 +96,7 @@ struct ByteRange {
   constexpr ByteRange shrink_to_after(std::uint32_t pos) const noexcept {
     return {Location{start.byte + pos + 1, start.literal_span}, end};
   }
-  constexpr StageError error(TextView message,
-                        Slice<const TextView> candidates = {}) const noexcept {
+  constexpr StageError error(TextView message, Slice<const TextView> candidates = {}) const noexcept {
     return {message, start.literal_span, start.byte, end.byte, candidates};
   }
   friend constexpr bool operator==(const ByteRange&, const ByteRange&) noexcept = default;

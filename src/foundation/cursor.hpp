@@ -13,9 +13,9 @@
 
 namespace zendal_macros {
 
+using proc_macro::none;
 using proc_macro::Optional;
 using proc_macro::Vector;
-using proc_macro::none;
 
 class Cursor {
  public:

@@ -99,7 +99,7 @@ class Error {
     Custom
   };
   Kind kind_;
-  TextView name_;  // the component's name
+  TextView name_;          // the component's name
   Message text_;           // the invalid value, the token's text, or a custom message
   Optional<Span> start_, end_;
 };

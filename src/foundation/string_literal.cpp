@@ -135,12 +135,8 @@ Decoded<Vector<std::uint8_t>> parse_cooked(TextView s, Form form) {
 
 // Each takes the text after the prefix and opening quote (for raw strings,
 // after `r` or `br`) and ignores what follows the closing quote.
-Decoded<Vector<std::uint8_t>> parse_lit_str_cooked(TextView text) {
-  return parse_cooked(text, Form::Str);
-}
-Decoded<Vector<std::uint8_t>> parse_lit_byte_str_cooked(TextView text) {
-  return parse_cooked(text, Form::ByteStr);
-}
+Decoded<Vector<std::uint8_t>> parse_lit_str_cooked(TextView text) { return parse_cooked(text, Form::Str); }
+Decoded<Vector<std::uint8_t>> parse_lit_byte_str_cooked(TextView text) { return parse_cooked(text, Form::ByteStr); }
 
 // '#'* '"' bytes '"' '#'* suffix?, the value ending before the last quote. The
 // compiler hands over no raw string without its quotes. A raw string has no
@@ -149,8 +145,7 @@ Decoded<Vector<std::uint8_t>> parse_lit_byte_str_cooked(TextView text) {
 Decoded<Vector<std::uint8_t>> parse_lit_str_raw(TextView text, Form form) {
   const std::size_t hashes = text.find_first_not_of('#');
   const std::size_t close = text.rfind('"');
-  if (hashes == TextView::npos || byte(text, hashes) != '"' || close == TextView::npos ||
-      close <= hashes) {
+  if (hashes == TextView::npos || byte(text, hashes) != '"' || close == TextView::npos || close <= hashes) {
     unreachable("invalid raw string literal");
   }
   const TextView value = text.substr(hashes + 1, close - hashes - 1);

@@ -20,9 +20,8 @@ inline constexpr TextView month_repr_members[] = {"Numerical", "Long", "Short"};
 inline constexpr TextView weekday_repr_members[] = {"Short", "Long", "Sunday", "Monday"};
 inline constexpr TextView week_number_repr_members[] = {"Iso", "Sunday", "Monday"};
 inline constexpr TextView subsecond_digits_members[] = {"One", "Two",   "Three", "Four", "Five",
-                                                                "Six", "Seven", "Eight", "Nine", "OneOrMore"};
-inline constexpr TextView unix_timestamp_precision_members[] = {"Second", "Millisecond", "Microsecond",
-                                                                        "Nanosecond"};
+                                                        "Six", "Seven", "Eight", "Nine", "OneOrMore"};
+inline constexpr TextView unix_timestamp_precision_members[] = {"Second", "Millisecond", "Microsecond", "Nanosecond"};
 
 inline constexpr Enumeration padding{"Padding", padding_members};
 inline constexpr Enumeration year_repr{"YearRepr", year_repr_members};

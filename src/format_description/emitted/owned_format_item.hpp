@@ -15,7 +15,7 @@ struct OwnedFormatItem {
   enum class Kind : std::uint8_t { Literal, Component, Compound, Optional, First };
 
   Kind kind;
-  Vector<std::uint8_t> bytes;     // Literal
+  Vector<std::uint8_t> bytes;          // Literal
   Component component{};               // Component
   Vector<OwnedFormatItem> items;  // Compound: any number, maybe none; Optional: exactly one; First: one per alternative
 
