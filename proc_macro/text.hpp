@@ -47,10 +47,10 @@ class Text {
   // other text types do.
   const char* data() const noexcept { return bytes_.data(); }
   std::size_t size() const noexcept { return bytes_.size(); }
-  // A std::string_view, where that header is included.
+  // A std::string_view, where that header is included, as TextView gives it.
   template <class V, std::enable_if_t<detail::is_std_view<V>, int> = 0>
   operator V() const noexcept {
-    return V(bytes_.data(), bytes_.size());
+    return TextView(*this);
   }
 
   friend bool operator==(const Text& text, TextView other) noexcept { return TextView(text) == other; }

@@ -12,8 +12,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "proc_macro/slice.hpp"
-
 namespace proc_macro {
 
 template <class T>
